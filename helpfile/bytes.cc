@@ -1,0 +1,29 @@
+#include "helpfile/bytes.h"
+
+#include <algorithm>
+
+namespace ipf {
+
+namespace {
+const uint8_t kZeros[Bytes::kRun] = {};
+}
+
+Bytes::Bytes(const uint8_t* data, uint64_t avail, uint64_t size)
+    : data_(data), avail_(std::min(avail, size)), size_(size) {}
+
+Bytes Bytes::sub(uint64_t start, uint64_t len) const {
+  uint64_t avail = start < avail_ ? std::min(len, avail_ - start) : 0;
+  return Bytes(avail ? data_ + start : nullptr, avail, len);
+}
+
+const uint8_t* Bytes::tail(uint64_t k) const {
+  if (k >= avail_) return kZeros;
+  uint64_t from = avail_ > kRun ? avail_ - kRun : 0;
+  if (!tail_) {
+    tail_ = std::make_shared<std::vector<uint8_t>>(avail_ - from + kRun, 0);
+    std::copy(data_ + from, data_ + avail_, tail_->begin());
+  }
+  return tail_->data() + (k - from);
+}
+
+}  // namespace ipf

@@ -1,0 +1,85 @@
+#include "helpfile/heading.h"
+
+#include <cstring>
+
+#include "helpfile/ictoa.h"
+
+namespace ipf {
+
+namespace {
+
+uint64_t entryat(const State& st, uint32_t i) {
+  uint32_t offset = i < st.headat.size() ? st.headat[i] : 0;
+  return uint32_t(offset - st.start_of_heads);
+}
+
+bool isglossary(const Heading& h) {
+  static const char kWord[] = "glossary";
+  if (h.titlesize < 8) return false;
+  for (int k = 0; k < 8; ++k) {
+    uint8_t c = h.title[k];
+    if (c >= 'A' && c <= 'Z') c = uint8_t(c - 'A' + 'a');
+    if (c != uint8_t(kWord[k])) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+Heading decodeheading(const State& st, uint32_t i) {
+  Heading h;
+  uint64_t e = entryat(st, i);
+  uint32_t length = st.heads.at(e);
+  h.flags = st.heads.at(e + 1);
+  uint32_t n = st.heads.at(e + 2);
+  uint32_t c = 0;  // position of the last control byte, 0 for none
+  for (uint32_t k = 1; k < length; ++k)
+    if (st.heads.at(e + k) <= 31) c = k;
+  uint32_t from = c ? c + 1 : 3;
+  if (c) {
+    if (n > c / 2) n = c / 2;
+    h.sections = Sections{e + c + 1 - 2 * n, n};
+  }
+  for (uint32_t k = from; k < length; ++k) h.title[h.titlesize++] = st.heads.at(e + k);
+  return h;
+}
+
+Sections getheading(State& st, uint32_t i, int mode, int style) {
+  Heading h = decodeheading(st, i);
+  st.consume(i);
+  char num[11];
+  size_t d = ictoa(i + 1, num);
+  const char tail[2] = {char('0' + h.level()), h.plus() ? '+' : ' '};
+  OutFile& out = st.writefile;
+  const char* title = reinterpret_cast<const char*>(h.title);
+  out.blanks(size_t(st.mgin) + 1);
+  if (mode == 1) {
+    out.blanks(6 - d);
+    out.write(num, d);
+    out.write("/", 1);
+    out.write(tail, 2);
+    out.blanks(4);
+    out.write(title, h.titlesize);
+    out.newline();
+  } else {
+    out.write(title, h.titlesize);
+    out.blanks(4);
+    out.write(num, d);
+    out.write("/", 1);
+    out.write(tail, 2);
+    out.newline();
+    if (style != 0) out.newline();
+  }
+  return h.sections;
+}
+
+Sections subgetheading(State& st, uint32_t i) {
+  Heading h = decodeheading(st, i);
+  if (isglossary(h)) return Sections{h.sections.at, 0};
+  st.consume(i);
+  return h.sections;
+}
+
+unsigned getdepth(const State& st, uint32_t i) { return st.heads.at(entryat(st, i) + 1) & 0x0F; }
+
+}  // namespace ipf

@@ -1,0 +1,107 @@
+#include "helpfile/outfile.h"
+
+#include <cstring>
+
+namespace ipf {
+
+namespace {
+constexpr size_t kBuffer = 1 << 18;
+}
+
+OutFile::OutFile() : buf_(kBuffer) {}
+
+OutFile::~OutFile() { close(); }
+
+bool OutFile::open(const std::string& path) {
+  close();
+  failed_ = false;
+  written_ = 0;
+  file_ = std::fopen(path.c_str(), "wb");
+  if (file_) std::setvbuf(file_, nullptr, _IONBF, 0);
+  return file_ != nullptr;
+}
+
+void OutFile::discard(uint64_t cap) {
+  close();
+  failed_ = false;
+  written_ = 0;
+  discarding_ = true;
+  cap_ = cap;
+}
+
+void OutFile::write(const char* s, size_t n) {
+  while (n) {
+    const char* lf = static_cast<const char*>(std::memchr(s, '\n', n));
+    size_t k = lf ? size_t(lf - s) : n;
+    raw(s, k);
+    if (!lf) return;
+    newline();
+    s += k + 1;
+    n -= k + 1;
+  }
+}
+
+void OutFile::blanks(size_t n) {
+  while (n) {
+    if (used_ == buf_.size()) flush();
+    size_t k = std::min(n, buf_.size() - used_);
+    std::memset(buf_.data() + used_, ' ', k);
+    used_ += k;
+    n -= k;
+  }
+}
+
+void OutFile::raw(const char* s, size_t n) {
+  if (n > buf_.size() - used_) {
+    flush();
+    if (n > buf_.size()) return sink(s, n);
+  }
+  std::memcpy(buf_.data() + used_, s, n);
+  used_ += n;
+}
+
+void OutFile::flush() {
+  size_t n = used_;
+  used_ = 0;
+  sink(buf_.data(), n);
+}
+
+void OutFile::sink(const char* s, size_t n) {
+  written_ += n;
+  if (failed_ || !n) return;
+  if (discarding_) {
+    failed_ = written_ > cap_;
+  } else if (!file_ || std::fwrite(s, 1, n, file_) != n) {
+    failed_ = true;
+  }
+}
+
+void OutFile::overwritestart(const char* s, size_t n) {
+  flush();
+  if (failed_ || discarding_) return;
+  if (std::fseek(file_, 0, SEEK_SET) != 0 || std::fwrite(s, 1, n, file_) != n)
+    failed_ = true;
+}
+
+bool OutFile::close() {
+  if (!isopen()) return !failed_;
+  flush();
+  if (file_ && std::fclose(file_) != 0) failed_ = true;
+  file_ = nullptr;
+  discarding_ = false;
+  return !failed_;
+}
+
+}  // namespace ipf
+
+#include <sys/stat.h>
+
+namespace ipf {
+
+bool samefile(const std::string& a, const std::string& b) {
+  struct stat sa, sb;
+  return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
+}
+
+}  // namespace ipf

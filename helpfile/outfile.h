@@ -1,0 +1,62 @@
+// The output text file. Every LF written is stored as CR LF, whatever the
+// platform; no other byte is changed. Writes are buffered, and the first
+// failure is remembered so that a run can report it and stop early.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace ipf {
+
+class OutFile {
+ public:
+  OutFile();
+  ~OutFile();
+  OutFile(const OutFile&) = delete;
+  OutFile& operator=(const OutFile&) = delete;
+
+  // Creates the file, or empties it. False when it cannot be opened.
+  bool open(const std::string& path);
+  // No file: bytes are counted and dropped, and the stream fails once more
+  // than `cap` bytes were written (for running books from memory).
+  void discard(uint64_t cap);
+
+  void write(const char* s, size_t n);
+  void write(const std::string& s) { write(s.data(), s.size()); }
+  void blanks(size_t n);
+  void newline() { raw("\r\n", 2); }
+
+  // Writes `s` over the first bytes of the file; the rest stays as written.
+  void overwritestart(const char* s, size_t n);
+  // Flushes and closes. False when any write, seek or the close failed.
+  bool close();
+
+  bool isopen() const { return file_ || discarding_; }
+  bool failed() const { return failed_; }
+  uint64_t written() const { return written_ + used_; }
+
+ private:
+  void raw(const char* s, size_t n);
+  void flush();
+  void sink(const char* s, size_t n);
+
+  std::FILE* file_ = nullptr;
+  bool discarding_ = false;
+  uint64_t cap_ = 0;
+  bool failed_ = false;
+  std::vector<char> buf_;
+  size_t used_ = 0;
+  uint64_t written_ = 0;
+};
+
+}  // namespace ipf
+
+namespace ipf {
+
+// True when both paths name one existing file, however they are spelled.
+bool samefile(const std::string& a, const std::string& b);
+
+}  // namespace ipf

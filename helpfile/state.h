@@ -1,0 +1,45 @@
+// The state of one run: the open streams, the margin and the tables loaded
+// from the help file. One instance per process; a batch search loads each
+// listed file's tables into it in turn.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "helpfile/bytes.h"
+#include "helpfile/infile.h"
+#include "helpfile/outfile.h"
+
+namespace ipf {
+
+// The text of one dictionary word.
+struct Word {
+  const uint8_t* text = nullptr;
+  uint8_t size = 0;
+};
+
+struct State {
+  InFile myfile;
+  OutFile writefile;
+  int mgin = 0;  // left margin in blanks, 0 to 198
+
+  uint32_t headcount = 0;
+  uint32_t sectcount = 0;
+  uint32_t wordcount = 0;
+  uint32_t start_of_heads = 0;
+  Bytes heads;  // the heading block; bytes past its end read as 0
+  // File offset of each heading entry, then a 0; a slot set to 0 marks its
+  // heading consumed. `headat` keeps the offsets as loaded.
+  std::vector<uint32_t> allhead;
+  std::vector<uint32_t> headat;
+  std::vector<uint32_t> allsect;  // file offset of each section record, then 0
+  Bytes mmarr;                    // the dictionary block
+  std::vector<uint32_t> wordp;    // offset of each word in mmarr, then 0
+  std::vector<Word> words;        // the text of each word, for the decoder
+
+  bool consumed(uint32_t i) const { return i >= headcount || allhead[i] == 0; }
+  void consume(uint32_t i) { allhead[i] = 0; }
+  uint32_t sectionat(uint32_t k) const { return k < sectcount ? allsect[k] : 0; }
+};
+
+}  // namespace ipf

@@ -1,0 +1,195 @@
+#include "render/decoder.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "render/filler.h"
+#include "render/line.h"
+
+namespace ipf {
+
+namespace {
+
+// The decoder state of one heading's text.
+struct Frame {
+  Sections sections;
+  uint32_t next = 0;  // the next section to read
+  const uint8_t* text = nullptr;
+  uint32_t textsize = 0;
+  uint32_t pos = 0;
+  const uint8_t* list = nullptr;  // the local word list
+  uint32_t listsize = 0;
+  size_t linestart = 0;
+  bool spacing = true;
+  bool mono = false;
+  uint32_t indent = 0;
+  int printed = 0;
+  uint32_t linkto = 0;
+  bool linkpending = false;
+};
+
+class Decoder {
+ public:
+  Decoder(State& st, int follow, uint32_t width, int style)
+      : st_(st), follow_(follow), width_(width), style_(style) {}
+
+  void run(Sections sections);
+
+ private:
+  void push(Sections sections);
+  void loadsection(Frame& f);
+  bool decode(Frame& f, Sections& expand);
+  bool linebreak(Frame& f, Sections& expand);
+  bool escape(Frame& f);
+  void finish(Frame& f);
+  void flush(Frame& f) {
+    f.printed = write_it(st_, line(f), f.spacing, f.indent, f.printed, f.mono, width_, style_);
+  }
+  Line line(const Frame& f) { return Line(store_, f.linestart); }
+
+  State& st_;
+  int follow_;
+  uint32_t width_;
+  int style_;
+  std::string store_;
+  std::vector<Frame> stack_;
+};
+
+void Decoder::run(Sections sections) {
+  push(sections);
+  while (!stack_.empty()) {
+    Frame& f = stack_.back();
+    if (st_.writefile.failed()) {
+      stack_.clear();
+      return;
+    }
+    if (f.pos >= f.textsize && f.next < f.sections.count) {
+      loadsection(f);
+      continue;
+    }
+    Sections expand;
+    if (decode(f, expand)) {
+      push(expand);
+      continue;
+    }
+    finish(f);
+    store_.resize(f.linestart);
+    stack_.pop_back();
+  }
+}
+
+void Decoder::push(Sections sections) {
+  Frame f;
+  f.sections = sections;
+  f.linestart = store_.size();
+  store_.append(size_t(st_.mgin), ' ');
+  stack_.push_back(f);
+}
+
+void Decoder::loadsection(Frame& f) {
+  uint32_t s = f.sections.number(st_, f.next++);
+  f.spacing = true;
+  f.pos = 0;
+  f.textsize = 0;
+  f.listsize = 0;
+  if (s >= st_.sectcount) return;
+  const Bytes& file = st_.myfile.bytes();
+  uint64_t at = st_.allsect[s];
+  f.listsize = file.at(at + 5);
+  f.textsize = file.le16(at + 6);
+  const uint8_t* record = file.run(at, 8 + f.textsize + 2 * f.listsize);
+  f.text = record + 8;
+  f.list = f.text + f.textsize;
+}
+
+// Decodes the current section from f.pos on. Returns true, with the
+// sections to expand, when a line break calls for an expansion in place;
+// false at the end of the section's text.
+bool Decoder::decode(Frame& f, Sections& expand) {
+  while (f.pos < f.textsize) {
+    uint8_t code = f.text[f.pos++];
+    if (code < 0xFA) {
+      if (code < f.listsize) {
+        uint32_t w = uint32_t(f.list[2 * code] | f.list[2 * code + 1] << 8);
+        if (w < st_.wordcount) store_.append(reinterpret_cast<const char*>(st_.words[w].text), st_.words[w].size);
+      }
+      if (f.spacing && !f.mono) store_.push_back(' ');
+      if (store_.size() - f.linestart > width_) flush(f);
+      continue;
+    }
+    switch (code) {
+      case 0xFA:
+        flush(f);
+        if (linebreak(f, expand)) return true;
+        break;
+      case 0xFB:
+        break;
+      case 0xFC:
+        f.spacing = !f.spacing;
+        break;
+      case 0xFD:
+        if (linebreak(f, expand)) return true;
+        break;
+      case 0xFE:
+        store_.push_back(' ');
+        if (f.spacing && !f.mono) store_.push_back(' ');
+        break;
+      default:
+        if (!escape(f)) f.pos = f.textsize;
+        break;
+    }
+  }
+  return false;
+}
+
+bool Decoder::linebreak(Frame& f, Sections& expand) {
+  flush(f);
+  f.spacing = true;
+  if (!f.linkpending || st_.consumed(f.linkto)) return false;
+  expand = subgetheading(st_, f.linkto);
+  f.linkpending = false;
+  return expand.count != 0;
+}
+
+// Applies the escape whose 0xFF byte was just read. False when its bytes
+// run past the end of the text.
+bool Decoder::escape(Frame& f) {
+  uint32_t at = f.pos;  // the length byte
+  if (at >= f.textsize) return false;
+  uint32_t len = f.text[at];
+  if (at + len > f.textsize) return false;
+  const uint8_t* e = f.text + at;
+  f.pos = at + len;
+  if (len < 2) return true;
+  uint8_t type = e[1];
+  if (len == 3 && type == 0x1A) {
+    flush(f);
+  } else if (len == 3 && type == 0x02) {
+    f.indent = std::min<uint32_t>(e[2], width_);
+    size_t want = size_t(st_.mgin) + f.indent;
+    if (store_.size() - f.linestart < want) line(f).resize(want);
+  } else if (len == 2 && type == 0x0B) {
+    f.mono = true;
+    flush(f);
+  } else if (len == 2 && type == 0x0C) {
+    f.mono = false;
+  } else if (len == 6 && type == 0x05 && follow_ == 1) {
+    f.linkto = uint32_t(e[2] | e[3] << 8);
+    if (e[4] == 0) f.linkpending = true;
+  }
+  return true;
+}
+
+void Decoder::finish(Frame& f) {
+  flush(f);
+  if (style_ == 1 || (style_ == 2 && f.printed == 1)) st_.writefile.newline();
+}
+
+}  // namespace
+
+void writesection(State& st, Sections sections, int follow, uint32_t width, int style) {
+  Decoder(st, follow, width, style).run(sections);
+}
+
+}  // namespace ipf

@@ -1,0 +1,56 @@
+#include "render/filler.h"
+
+#include <cstring>
+
+namespace ipf {
+
+namespace {
+
+bool isblank(const char* s, size_t n) {
+  for (size_t k = 0; k < n; ++k)
+    if (s[k] != ' ' && s[k] != '\t') return false;
+  return true;
+}
+
+}  // namespace
+
+int write_it(State& st, Line line, int spacing, uint32_t indent, int printed, int mono,
+             uint32_t width, int style) {
+  char* s = line.data();
+  size_t n = line.size();
+  if (n > 0 && s[n - 1] == ' ') --n;
+
+  size_t lead = size_t(st.mgin) + indent;
+  size_t cut = n;  // position of the blank where the line is cut
+  if (n > width) {
+    for (size_t k = n; k > lead; --k) {
+      if (s[k - 1] == ' ') {
+        cut = k - 1;
+        break;
+      }
+    }
+  }
+  bool wrapped = cut < n;
+  size_t carried = wrapped ? n - cut - 1 : 0;
+  n = cut;
+
+  bool blank = isblank(s, n);
+  if (style == 2) {
+    if (!blank || printed == 1) {
+      st.writefile.write(s, n);
+      st.writefile.newline();
+    }
+    printed = blank ? 0 : 1;
+  } else if (!blank) {
+    st.writefile.write(s, n);
+    st.writefile.newline();
+  }
+
+  if (carried) std::memmove(s + lead, s + cut + 1, carried);
+  line.resize(lead + carried);
+  std::memset(line.data(), ' ', lead);
+  if (wrapped && spacing == 1 && mono == 0) line.push(' ');
+  return printed;
+}
+
+}  // namespace ipf

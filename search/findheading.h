@@ -1,0 +1,28 @@
+// Title search and the hit listing.
+//
+// A title matches when the pattern occurs in it (modes 4 and 6); in modes 5
+// and 7 its first occurrence must also have a blank or the title's end on
+// both sides. Modes 4 and 5 fold case.
+//
+// Hit line: the heading number counted from 1, right-aligned in six
+// columns, four blanks, the title as stored.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "helpfile/state.h"
+
+namespace ipf {
+
+// 1 when some heading's title matches, else 0. Folds `pattern` in place
+// unless the mode compares case exactly.
+int findheading(const State& st, std::string& pattern, uint32_t headcount, uint32_t mode);
+
+// Writes a hit line for every heading whose title matches or, failing
+// that, one of whose sections lists one of the found words. Returns 0.
+int findall(State& st, std::string& pattern, uint32_t headcount, uint32_t foundcount,
+            const std::vector<uint32_t>& foundwords, uint32_t mode);
+
+}  // namespace ipf

@@ -1,0 +1,38 @@
+// Runs the program on files in a scratch folder of its own.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "tests/support/book.h"
+
+namespace ipftest {
+
+class Sandbox {
+ public:
+  Sandbox();
+  ~Sandbox();
+  Sandbox(const Sandbox&) = delete;
+  Sandbox& operator=(const Sandbox&) = delete;
+
+  std::string path(const std::string& name) const { return dir_ + "/" + name; }
+  std::string write(const std::string& name, const Bytes& bytes) const;
+  std::string write(const std::string& name, const std::string& text) const;
+  std::string read(const std::string& name) const;
+  bool exists(const std::string& name) const;
+
+  // Runs ipfconv with `args` (argument 1 on); returns the exit status.
+  int run(const std::vector<std::string>& args) const;
+
+  // Writes `book` to in.inf and runs: in.inf out.txt extra...; returns the
+  // output file's bytes and sets `status`.
+  std::string convert(const Book& book, const std::vector<std::string>& extra, int* status = nullptr) const;
+
+ private:
+  std::string dir_;
+};
+
+// Joins lines, each ended by CR LF.
+std::string crlf(const std::vector<std::string>& lines);
+
+}  // namespace ipftest
