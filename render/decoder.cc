@@ -64,13 +64,13 @@ void Decoder::run(Sections sections) {
       stack_.clear();
       return;
     }
-    if (f.pos >= f.textsize && f.next < f.sections.count) {
-      loadsection(f);
-      continue;
-    }
     Sections expand;
     if (decode(f, expand)) {
       push(expand);
+      continue;
+    }
+    if (f.next < f.sections.count) {
+      loadsection(f);
       continue;
     }
     finish(f);

@@ -54,3 +54,18 @@ std::string crlf(const std::vector<std::string>& lines) {
 }
 
 }  // namespace ipftest
+
+#include "helpfile/loader.h"
+
+namespace ipftest {
+
+void loadbook(ipf::State& st, const Bytes& file) {
+  st.myfile.assign(file.data(), file.size());
+  ipf::Header h = ipf::readheader(st.myfile.bytes());
+  ipf::loadsections(st, h);
+  ipf::loadheadings(st, h);
+  ipf::loaddictionary(st, h);
+  ipf::buildwordp(st);
+}
+
+}  // namespace ipftest

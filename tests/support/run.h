@@ -36,3 +36,14 @@ class Sandbox {
 std::string crlf(const std::vector<std::string>& lines);
 
 }  // namespace ipftest
+
+namespace ipf {
+struct State;
+}
+
+namespace ipftest {
+
+// Puts the file into st.myfile and loads every table, as a conversion does.
+void loadbook(ipf::State& st, const Bytes& file);
+
+}  // namespace ipftest

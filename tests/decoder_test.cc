@@ -1,0 +1,213 @@
+#include "render/decoder.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/support/run.h"
+
+namespace ipftest {
+namespace {
+
+// Converts heading 0 alone: width, margin, style, follow.
+std::string convert0(const Book& b, const std::string& width = "80", const std::string& style = "1",
+                     const std::string& follow = "0", const std::string& margin = "0") {
+  Sandbox box;
+  return box.convert(b, {"0", "0", "1", width, margin, style, follow});
+}
+
+const std::string kHead1 = " T    1/0 \r\n\r\n";  // heading line of heading 0 in styles 1 and 2
+const std::string kHead0 = " T    1/0 \r\n";
+
+TEST(Decoder, WordsSpacingAndFilling) {
+  Book b;
+  b.heading(0, "T", b.text().say("one two three four"));
+  EXPECT_EQ(convert0(b), kHead1 + "one two three four\r\n\r\n");
+  EXPECT_EQ(convert0(b, "9"), kHead1 + "one two\r\nthree\r\nfour\r\n\r\n");
+  EXPECT_EQ(convert0(b, "9", "1", "0", "2"), "   T    1/0 \r\n\r\n  one two\r\n  three\r\n  four\r\n\r\n");
+}
+
+TEST(Decoder, EndOfHeadingLinePerStyle) {
+  Book none;
+  none.heading(0, "T");
+  EXPECT_EQ(convert0(none, "80", "1"), kHead1 + "\r\n");
+  EXPECT_EQ(convert0(none, "80", "2"), kHead1);
+  EXPECT_EQ(convert0(none, "80", "0"), kHead0);
+  EXPECT_EQ(convert0(none, "80", "7"), kHead1);
+
+  Book text;
+  text.heading(0, "T", text.text().say("x").br());
+  EXPECT_EQ(convert0(text, "80", "1"), kHead1 + "x\r\n\r\n");
+  EXPECT_EQ(convert0(text, "80", "2"), kHead1 + "x\r\n\r\n");
+  EXPECT_EQ(convert0(text, "80", "0"), kHead0 + "x\r\n");
+}
+
+TEST(Decoder, SectionsFlowTogetherAndResetSpacing) {
+  Book b;
+  uint16_t s1 = b.section(b.text().say("one").toggle().say("two three"));
+  uint16_t s2 = b.section(b.text().say("four five"));
+  b.heading(0, "T", {s1, s2});
+  EXPECT_EQ(convert0(b), kHead1 + "one twothreefour five\r\n\r\n");
+}
+
+TEST(Decoder, BlanksAndUnformattedText) {
+  Book b;
+  b.heading(0, "T",
+            b.text().say("a").blank().say("b").toggle().blank().say("c").toggle().br().say("lead").monoon().say("x").blank().say(
+                "y").say("z").br().say("q").monooff().say("r"));
+  // 0xFE: two blanks with spacing on, one with spacing off; entering mono
+  // flushes, leaving it does not; in mono only 0xFE gives blanks.
+  EXPECT_EQ(convert0(b), kHead1 + "a   b  c\r\nlead\r\nx yz\r\nqr\r\n\r\n");
+}
+
+TEST(Decoder, MonoLinesWrapAtTheWidthWithoutCarriedBlank) {
+  Book b;
+  b.heading(0, "T", b.text().monoon().say("abc").blank().say("def").say("g"));
+  EXPECT_EQ(convert0(b, "5"), kHead1 + "abc\r\ndefg\r\n\r\n");
+}
+
+TEST(Decoder, IndentIsLoweredToTheWidthAndPadsShortLines) {
+  Book b;
+  b.heading(0, "T", b.text().indent(3).say("a b").br().say("c").indent(200).say("d").br().say("e"));
+  EXPECT_EQ(convert0(b, "6"), kHead1 + "   a b\r\n   c  d\r\n      e\r\n\r\n");
+  Book already;
+  already.heading(0, "T", already.text().say("long words").indent(2).say("x").br().say("y"));
+  EXPECT_EQ(convert0(already), kHead1 + "long words x\r\n  y\r\n\r\n");
+}
+
+TEST(Decoder, ParagraphBreak) {
+  Book b;
+  b.heading(0, "T", b.text().say("one").para().say("two"));
+  EXPECT_EQ(convert0(b, "80", "1"), kHead1 + "one\r\ntwo\r\n\r\n");
+  EXPECT_EQ(convert0(b, "80", "2"), kHead1 + "one\r\n\r\ntwo\r\n\r\n");
+  EXPECT_EQ(convert0(b, "80", "0"), kHead0 + "one\r\ntwo\r\n");
+
+  // The first flush cuts: the lowered indent opens the leading blanks to
+  // the cut, so the second flush writes the carried word.
+  Book cut;
+  cut.heading(0, "T", cut.text().indent(8).say("aa bbbbbbbbbbbb").indent(0).para().say("c"));
+  EXPECT_EQ(convert0(cut, "12", "1"), kHead1 + "        aa\r\nbbbbbbbbbbbb\r\nc\r\n\r\n");
+  EXPECT_EQ(convert0(cut, "12", "2"), kHead1 + "        aa\r\n       \r\nbbbbbbbbbbbb\r\nc\r\n\r\n");
+}
+
+TEST(Decoder, EscapesHonouredOnlyWithTheirLength) {
+  Book b;
+  b.heading(0, "T",
+            b.text().say("a").escape({3, 0x1A, 0}).say("b").escape({4, 0x02, 9, 9}).escape({2, 0x1A}).say("c").escape(
+                {9, 0x77, 1, 2, 3, 4, 5, 6, 7}).code(0xFB).say("d"));
+  EXPECT_EQ(convert0(b), kHead1 + "a\r\nb c d\r\n\r\n");
+}
+
+TEST(Decoder, EscapeRunningPastTheTextEndsTheSection) {
+  Book b;
+  Text t = b.text().say("a");
+  t.code(0xFF).code(6).code(0x05);
+  uint16_t s1 = b.section(t);
+  uint16_t s2 = b.section(b.text().say("b"));
+  b.heading(0, "T", {s1, s2});
+  EXPECT_EQ(convert0(b, "80", "1", "1"), kHead1 + "a b\r\n\r\n");
+}
+
+TEST(Decoder, DamagedCodesRenderNothing) {
+  Book b;
+  Text t = b.text().say("a");
+  t.code(0x30);  // beyond the local word list
+  t.wordcode(0).say("b");
+  Section s = t.section();
+  s.words.push_back(999);  // beyond the dictionary
+  uint16_t s1 = b.section(s);
+  Section bad = s;
+  bad.text = {uint8_t(s.words.size() - 1)};
+  uint16_t s2 = b.section(bad);
+  b.heading(0, "T", {s1, s2, 77});  // section 77 does not exist
+  EXPECT_EQ(convert0(b), kHead1 + "a  a b \r\n\r\n");  // an empty word still takes its blank
+}
+
+TEST(Decoder, HighWordNumbers) {
+  Book b;
+  for (int i = 0; i < 40000; ++i) b.dictionary.push_back("w" + std::to_string(i));
+  Text t = b.text();
+  t.wordcode(0x8000).wordcode(39999);
+  b.heading(0, "T", t);
+  EXPECT_EQ(convert0(b), kHead1 + "w32768 w39999\r\n\r\n");
+}
+
+// Heading 0 links to heading `target` before a line break.
+Book linkbook(const std::string& targettitle, uint8_t data3 = 0) {
+  Book b;
+  b.heading(0, "T", b.text().say("before").link(1, data3).say("link").br().say("after"));
+  b.heading(0, targettitle, b.text().say("inside"));
+  return b;
+}
+
+TEST(Decoder, LinksExpandInPlace) {
+  Book b = linkbook("Target");
+  EXPECT_EQ(convert0(b, "80", "1", "1"), kHead1 + "before link\r\ninside\r\n\r\nafter\r\n\r\n");
+  EXPECT_EQ(convert0(b, "80", "1", "0"), kHead1 + "before link\r\nafter\r\n\r\n");
+  EXPECT_EQ(convert0(b, "80", "1", "2"), kHead1 + "before link\r\nafter\r\n\r\n");
+  // A non-zero data byte 3 asks for nothing.
+  EXPECT_EQ(convert0(linkbook("Target", 1), "80", "1", "1"), kHead1 + "before link\r\nafter\r\n\r\n");
+  // The expanded heading is consumed: the whole book writes it only once.
+  Sandbox box;
+  EXPECT_EQ(box.convert(b, {"0", "0", "2", "80", "0", "1", "1"}), kHead1 + "before link\r\ninside\r\n\r\nafter\r\n\r\n");
+}
+
+TEST(Decoder, GlossaryIsNotExpandedAndTheRequestIsCleared) {
+  Book b;
+  b.heading(0, "T", b.text().say("a").link(1).br().say("b").link(2, 1).br().say("c"));
+  b.heading(0, "GLOSSARY", b.text().say("g"));
+  b.heading(0, "Other", b.text().say("o"));
+  // The second link does not ask; the cleared Glossary request is not
+  // renewed, so "Other" is not expanded either.
+  Sandbox box;
+  EXPECT_EQ(box.convert(b, {"0", "0", "3", "80", "0", "0", "1"}),
+            " T    1/0 \r\na\r\nb\r\nc\r\n GLOSSARY    2/0 \r\ng\r\n Other    3/0 \r\no\r\n");
+}
+
+TEST(Decoder, ConsumedTargetKeepsTheRequestPending) {
+  Book b;
+  b.heading(0, "T", b.text().say("a").link(0).br().say("b").link(1, 1).br().say("c"));
+  b.heading(0, "U", b.text().say("u"));
+  // Link to itself (consumed): pending; the next link changes linkto
+  // without asking, and the pending request expands heading 1.
+  EXPECT_EQ(convert0(b, "80", "0", "1"), kHead0 + "a\r\nb\r\nu\r\nc\r\n");
+}
+
+TEST(Decoder, NestedExpansionAndCycles) {
+  Book b;
+  b.heading(0, "T", b.text().say("t").link(1).br().say("t2"));
+  b.heading(0, "U", b.text().say("u").link(2).br().say("u2"));
+  b.heading(0, "V", b.text().say("v").link(0).br().say("v2").link(1).br().say("v3"));
+  EXPECT_EQ(convert0(b, "80", "0", "1"), kHead0 + "t\r\nu\r\nv\r\nv2\r\nv3\r\nu2\r\nt2\r\n");
+}
+
+TEST(Decoder, Style2ExpansionKeepsTheOuterPrintedState) {
+  Book b;
+  b.heading(0, "T", b.text().say("a").link(1).br().para().say("b"));
+  b.heading(0, "U", b.text().say("u"));
+  // The expansion ends with its blank line; the outer printed is still 1,
+  // so the paragraph break writes a second blank line.
+  EXPECT_EQ(convert0(b, "80", "2", "1"), kHead1 + "a\r\nu\r\n\r\n\r\nb\r\n\r\n");
+}
+
+// Heading i expands heading i + 1 inside its own text, 65535 levels deep.
+// Section numbers stay below 8192 (the high byte must be a control byte),
+// so heading i uses section i % 8192, which links to every heading with
+// that remainder plus one; the links to headings already consumed keep the
+// request pending until the one to heading i + 1.
+TEST(Decoder, ChainOf65535Links) {
+  Book b;
+  for (uint32_t j = 0; j < 8192; ++j) {
+    Text t = b.text().say("w");
+    for (uint32_t target = j + 1; target < 65535; target += 8192) t.link(uint16_t(target)).br();
+    b.section(t);
+  }
+  for (uint32_t i = 0; i < 65535; ++i) b.heading(0, "T", {uint16_t(i % 8192)});
+  Sandbox box;
+  int status = -1;
+  std::string out = box.convert(b, {"0", "0", "1", "80", "0", "0", "1"}, &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(out.size(), kHead0.size() + 65535 * 3);
+  EXPECT_EQ(out.substr(out.size() - 6), "w\r\nw\r\n");
+}
+
+}  // namespace
+}  // namespace ipftest
