@@ -1,0 +1,36 @@
+# Shortcuts over the CMake presets.
+.PHONY: demo test asan fuzz bench sample clean
+
+demo:
+	cmake --preset release >/dev/null
+	cmake --build --preset release --target ipfconv
+	build/release/ipfconv samples/sample.inf build/sample.txt 0 0 99 60 2 2 1
+	cat build/sample.txt
+
+test:
+	cmake --preset release
+	cmake --build --preset release
+	ctest --preset release
+
+asan:
+	cmake --preset asan
+	cmake --build --preset asan
+	ctest --preset asan
+
+FUZZ_SECONDS ?= 120
+fuzz:
+	cmake --preset fuzz
+	cmake --build --preset fuzz
+	fuzz/run.sh build/fuzz/fuzz_connrt $(FUZZ_SECONDS)
+
+bench:
+	cmake --preset release >/dev/null
+	cmake --build --preset release
+	bench/run.sh build/release
+
+sample:
+	cmake --build --preset release --target mksample
+	build/release/mksample samples/sample.inf
+
+clean:
+	rm -rf build
