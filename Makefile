@@ -21,7 +21,7 @@ FUZZ_SECONDS ?= 120
 fuzz:
 	cmake --preset fuzz
 	cmake --build --preset fuzz
-	fuzz/run.sh build/fuzz/fuzz_connrt $(FUZZ_SECONDS)
+	fuzz/run.sh build/fuzz/fuzz/fuzz_connrt $(FUZZ_SECONDS)
 
 bench:
 	cmake --preset release >/dev/null

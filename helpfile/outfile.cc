@@ -1,14 +1,16 @@
 #include "helpfile/outfile.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace ipf {
 
 namespace {
-constexpr size_t kBuffer = 1 << 18;
-}
+constexpr size_t kFileBuffer = 1 << 18;
+constexpr size_t kDiscardBuffer = 1 << 12;
+}  // namespace
 
-OutFile::OutFile() : buf_(kBuffer) {}
+OutFile::OutFile() = default;
 
 OutFile::~OutFile() { close(); }
 
@@ -18,6 +20,7 @@ bool OutFile::open(const std::string& path) {
   written_ = 0;
   file_ = std::fopen(path.c_str(), "wb");
   if (file_) std::setvbuf(file_, nullptr, _IONBF, 0);
+  buf_.resize(kFileBuffer);
   return file_ != nullptr;
 }
 
@@ -27,6 +30,7 @@ void OutFile::discard(uint64_t cap) {
   written_ = 0;
   discarding_ = true;
   cap_ = cap;
+  buf_.resize(kDiscardBuffer);
 }
 
 void OutFile::write(const char* s, size_t n) {
@@ -42,12 +46,14 @@ void OutFile::write(const char* s, size_t n) {
 }
 
 void OutFile::blanks(size_t n) {
-  while (n) {
-    if (used_ == buf_.size()) flush();
-    size_t k = std::min(n, buf_.size() - used_);
-    std::memset(buf_.data() + used_, ' ', k);
-    used_ += k;
-    n -= k;
+  static const char kBlanks[64] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                                   ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                                   ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                                   ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                                   ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+  for (size_t k; n; n -= k) {
+    k = std::min(n, sizeof kBlanks);
+    raw(kBlanks, k);
   }
 }
 

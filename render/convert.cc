@@ -27,6 +27,7 @@ uint32_t subheadingwalk(State& st, const Conversion& c) {
 }
 
 void createmarker(const Conversion& c) {
+  if (c.outpath.empty()) return;
   std::string name = markername(c.outpath);
   if (name == c.outpath || samefile(name, c.inpath)) return;
   if (std::FILE* f = std::fopen(name.c_str(), "wb")) std::fclose(f);

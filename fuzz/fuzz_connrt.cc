@@ -1,0 +1,56 @@
+// libFuzzer target: one whole run of a help file held in memory.
+//
+// Input: 12 option bytes, a search pattern, then the help file.
+//   0      mode: 0, 1, 2, 3, 4, 5, 6, 7, 9 or -1
+//   1-2    argument 4 (first heading), 16-bit
+//   3-4    argument 5 (end of range, or hitlist), 16-bit signed
+//   5      bit 0: argument 4 given; bit 1: argument 5 given
+//   6      width, 7 margin, 8 style, 9 follow, 10 subheads
+//   11     pattern length (0-7); the pattern follows
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "driver/args.h"
+#include "driver/connrt.h"
+#include "helpfile/state.h"
+
+namespace {
+
+constexpr size_t kOptions = 12;
+constexpr uint64_t kOutputCap = 1 << 20;
+const int kModes[] = {0, 1, 2, 3, 4, 5, 6, 7, 9, -1};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < kOptions) return 0;
+  int mode = kModes[data[0] % 10];
+  size_t patternsize = data[11] % 8;
+  if (size < kOptions + patternsize) return 0;
+  std::string pattern(reinterpret_cast<const char*>(data + kOptions), patternsize);
+  for (char& c : pattern)
+    if (!c) c = 'a';
+
+  std::string arg4 = mode >= 4 && mode <= 7 ? pattern : std::to_string(data[1] | data[2] << 8);
+  int arg5 = int16_t(data[3] | data[4] << 8);
+  if (mode >= 4 && mode <= 7 && arg5 == 0) arg5 = 1;  // 0 would ask for a batch
+  std::vector<std::string> args = {"ipfconv", "", "", std::to_string(mode), arg4, std::to_string(arg5),
+                                   std::to_string(data[6]), std::to_string(data[7]), std::to_string(data[8] % 4),
+                                   std::to_string(data[9] % 3), std::to_string(data[10] % 3)};
+  if (!(data[5] & 2)) {
+    args.resize(5);
+    if (!(data[5] & 1)) args.resize(4);
+  }
+  std::vector<const char*> argv;
+  for (const std::string& a : args) argv.push_back(a.c_str());
+
+  ipf::State st;
+  const uint8_t* file = data + kOptions + patternsize;
+  st.myfile.assign(file, size - kOptions - patternsize);
+  st.writefile.discard(kOutputCap);
+  ipf::connrt(st, ipf::Args(int(argv.size()), argv.data()), uint32_t(mode));
+  st.writefile.close();
+  return 0;
+}
