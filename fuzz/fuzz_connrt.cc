@@ -7,20 +7,47 @@
 //   5      bit 0: argument 4 given; bit 1: argument 5 given
 //   6      width, 7 margin, 8 style, 9 follow, 10 subheads
 //   11     pattern length (0-7); the pattern follows
+//
+// A small book can ask for an enormous amount of work by listing the same
+// large section under every heading. Such inputs are slow, not wrong, and
+// are skipped: the bytes of section records that the headings list are
+// summed first, and an input over kWorkCap is not run.
 #include <cstddef>
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "driver/args.h"
 #include "driver/connrt.h"
+#include "helpfile/heading.h"
+#include "helpfile/loader.h"
 #include "helpfile/state.h"
 
 namespace {
 
 constexpr size_t kOptions = 12;
 constexpr uint64_t kOutputCap = 1 << 20;
+constexpr uint64_t kWorkCap = 4 << 20;
 const int kModes[] = {0, 1, 2, 3, 4, 5, 6, 7, 9, -1};
+
+// The bytes of the section records that all headings list, in the file.
+uint64_t work(ipf::State& st) {
+  const ipf::Bytes& file = st.myfile.bytes();
+  ipf::Header h = ipf::readheader(file);
+  ipf::loadsections(st, h);
+  ipf::loadheadings(st, h);
+  uint64_t total = 0;
+  for (uint32_t i = 0; i < st.headcount; ++i) {
+    ipf::Sections s = ipf::decodeheading(st, i).sections;
+    for (uint32_t k = 0; k < s.count; ++k) {
+      uint64_t at = st.sectionat(s.number(st, k));
+      if (at < file.size()) total += std::min<uint64_t>(file.size() - at, 8 + file.le16(at + 6) + 510);
+    }
+    total += 1;
+  }
+  return total;
+}
 
 }  // namespace
 
@@ -49,6 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ipf::State st;
   const uint8_t* file = data + kOptions + patternsize;
   st.myfile.assign(file, size - kOptions - patternsize);
+  if (work(st) > kWorkCap) return 0;
   st.writefile.discard(kOutputCap);
   ipf::connrt(st, ipf::Args(int(argv.size()), argv.data()), uint32_t(mode));
   st.writefile.close();

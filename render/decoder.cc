@@ -29,6 +29,12 @@ struct Frame {
   bool linkpending = false;
 };
 
+// How much of a record's text the file holds: text past the end of the
+// file is not decoded.
+uint64_t textinfile(const Bytes& file, uint64_t record) {
+  return record + 8 < file.size() ? file.size() - record - 8 : 0;
+}
+
 class Decoder {
  public:
   Decoder(State& st, int follow, uint32_t width, int style)
@@ -97,10 +103,10 @@ void Decoder::loadsection(Frame& f) {
   const Bytes& file = st_.myfile.bytes();
   uint64_t at = st_.allsect[s];
   f.listsize = file.at(at + 5);
-  f.textsize = file.le16(at + 6);
-  const uint8_t* record = file.run(at, 8 + f.textsize + 2 * f.listsize);
-  f.text = record + 8;
-  f.list = f.text + f.textsize;
+  uint32_t size = file.le16(at + 6);
+  f.text = file.run(at + 8, size);
+  f.list = file.run(at + 8 + size, 2 * f.listsize);
+  f.textsize = uint32_t(std::min<uint64_t>(size, textinfile(file, at)));
 }
 
 // Decodes the current section from f.pos on. Returns true, with the

@@ -22,7 +22,8 @@
 // Damaged records: a section number beyond the section table names an
 // empty section; a word code beyond the local word list, or a word number
 // beyond the dictionary, renders as an empty word; an escape whose bytes
-// run past the end of the text ends that section's text.
+// run past the end of the text ends that section's text; text that the
+// file ends inside of ends with the file.
 #pragma once
 
 #include <cstdint>

@@ -121,6 +121,20 @@ TEST(Decoder, DamagedCodesRenderNothing) {
   EXPECT_EQ(convert0(b), kHead1 + "a  a b \r\n\r\n");  // an empty word still takes its blank
 }
 
+TEST(Decoder, TextPastTheEndOfTheFileIsNotDecoded) {
+  Book b;
+  b.heading(0, "T", b.text().say("a b"));
+  b.order = {Block::Dictionary, Block::Headings, Block::HeadTable, Block::SectTable, Block::Sections};
+  Bytes f = b.bytes();
+  put16(f, f.size() - 4 - 2 - 2, 60000);  // the text length of the last record
+  // The file now ends inside the text: its codes are 0, 1 and the old
+  // word list 0, 0, 1, 0; the new word list lies past the end and reads 0.
+  Sandbox box;
+  std::string in = box.write("in.inf", f);
+  EXPECT_EQ(box.run({in, box.path("out.txt"), "0", "0", "1", "80", "0", "0"}), 0);
+  EXPECT_EQ(box.read("out.txt"), kHead0 + "a a a a a a\r\n");
+}
+
 TEST(Decoder, HighWordNumbers) {
   Book b;
   for (int i = 0; i < 40000; ++i) b.dictionary.push_back("w" + std::to_string(i));

@@ -69,3 +69,22 @@ void loadbook(ipf::State& st, const Bytes& file) {
 }
 
 }  // namespace ipftest
+
+#include "driver/args.h"
+#include "driver/connrt.h"
+
+namespace ipftest {
+
+int runmemory(const Bytes& file, const std::vector<std::string>& args, uint64_t cap) {
+  std::vector<const char*> argv = {"ipfconv", "", ""};
+  for (const std::string& a : args) argv.push_back(a.c_str());
+  ipf::State st;
+  st.myfile.assign(file.data(), file.size());
+  st.writefile.discard(cap);
+  ipf::Args a(int(argv.size()), argv.data());
+  int result = ipf::connrt(st, a, uint32_t(a.number(3, 0)));
+  st.writefile.close();
+  return result;
+}
+
+}  // namespace ipftest

@@ -47,3 +47,11 @@ namespace ipftest {
 void loadbook(ipf::State& st, const Bytes& file);
 
 }  // namespace ipftest
+
+namespace ipftest {
+
+// Runs a help file held in memory in one mode (`args` from argument 3 on),
+// its output counted and dropped after `cap` bytes. Returns the run's result.
+int runmemory(const Bytes& file, const std::vector<std::string>& args, uint64_t cap = uint64_t(1) << 26);
+
+}  // namespace ipftest
