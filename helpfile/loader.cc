@@ -1,5 +1,7 @@
 #include "helpfile/loader.h"
 
+#include <cstring>
+
 namespace ipf {
 
 namespace {
@@ -53,11 +55,20 @@ void buildwordp(State& st) {
   st.wordp.assign(size_t(st.wordcount) + 1, 0);
   st.words.assign(st.wordcount, Word());
   uint64_t at = 0;
+  size_t text = 0;
   for (uint32_t w = 0; w < st.wordcount; ++w) {
     st.wordp[w] = uint32_t(at);
     uint8_t len = st.mmarr.at(at);
-    if (len > 1) st.words[w] = Word{st.mmarr.run(at + 1, len - 1), uint8_t(len - 1)};
+    if (len > 1) {
+      st.words[w] = Word{uint32_t(text), uint8_t(len - 1)};
+      text += len - 1;
+    }
     at += len;
+  }
+  st.wordtext.assign(text + kWordSlack, 0);
+  for (uint32_t w = 0; w < st.wordcount; ++w) {
+    const Word& word = st.words[w];
+    if (word.size) std::memcpy(&st.wordtext[word.at], st.mmarr.run(st.wordp[w] + 1, word.size), word.size);
   }
 }
 

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,19 @@ class OutFile {
   void write(const std::string& s) { write(s.data(), s.size()); }
   void blanks(size_t n);
   void newline() { raw("\r\n", 2); }
+  // Writes s and a line end.
+  void line(const char* s, size_t n) {
+    if (n + 2 <= buf_.size() - used_ && !std::memchr(s, '\n', n)) {
+      char* to = buf_.data() + used_;
+      std::memcpy(to, s, n);
+      to[n] = '\r';
+      to[n + 1] = '\n';
+      used_ += n + 2;
+      return;
+    }
+    write(s, n);
+    newline();
+  }
 
   // Writes `s` over the first bytes of the file; the rest stays as written.
   void overwritestart(const char* s, size_t n);

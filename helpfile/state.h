@@ -12,11 +12,14 @@
 
 namespace ipf {
 
-// The text of one dictionary word.
+// The text of one dictionary word, in State::wordtext. At least kWordSlack
+// readable bytes follow every word, so short words can be copied in one
+// fixed-size move.
 struct Word {
-  const uint8_t* text = nullptr;
+  uint32_t at = 0;
   uint8_t size = 0;
 };
+constexpr size_t kWordSlack = 16;
 
 struct State {
   InFile myfile;
@@ -36,6 +39,7 @@ struct State {
   Bytes mmarr;                    // the dictionary block
   std::vector<uint32_t> wordp;    // offset of each word in mmarr, then 0
   std::vector<Word> words;        // the text of each word, for the decoder
+  std::vector<uint8_t> wordtext;  // the words back to back, then kWordSlack zeros
 
   bool consumed(uint32_t i) const { return i >= headcount || allhead[i] == 0; }
   void consume(uint32_t i) { allhead[i] = 0; }

@@ -1,7 +1,7 @@
 #include "render/decoder.h"
 
 #include <algorithm>
-#include <string>
+#include <cstring>
 #include <vector>
 
 #include "render/filler.h"
@@ -10,6 +10,9 @@
 namespace ipf {
 
 namespace {
+
+// Room for the longest word, its blank, and the overrun of the 16-byte moves.
+constexpr size_t kWordRoom = 256 + kWordSlack;
 
 // The decoder state of one heading's text.
 struct Frame {
@@ -46,19 +49,22 @@ class Decoder {
   void push(Sections sections);
   void loadsection(Frame& f);
   bool decode(Frame& f, Sections& expand);
+  uint32_t appendwords(const uint8_t* text, uint32_t pos, uint32_t end, uint32_t listsize, bool blank, char* data,
+                       size_t full, size_t limit, size_t& size) const;
   bool linebreak(Frame& f, Sections& expand);
   bool escape(Frame& f);
   void finish(Frame& f);
   void flush(Frame& f) {
     f.printed = write_it(st_, line(f), f.spacing, f.indent, f.printed, f.mono, width_, style_);
   }
-  Line line(const Frame& f) { return Line(store_, f.linestart); }
+  Line line(const Frame& f) { return Line(buf_, f.linestart); }
 
   State& st_;
   int follow_;
   uint32_t width_;
   int style_;
-  std::string store_;
+  LineBuffer buf_;
+  Word local_[255];  // the words of the current section's local word list
   std::vector<Frame> stack_;
 };
 
@@ -80,7 +86,7 @@ void Decoder::run(Sections sections) {
       continue;
     }
     finish(f);
-    store_.resize(f.linestart);
+    buf_.resize(f.linestart);
     stack_.pop_back();
   }
 }
@@ -88,8 +94,8 @@ void Decoder::run(Sections sections) {
 void Decoder::push(Sections sections) {
   Frame f;
   f.sections = sections;
-  f.linestart = store_.size();
-  store_.append(size_t(st_.mgin), ' ');
+  f.linestart = buf_.size();
+  buf_.resize(f.linestart + size_t(st_.mgin));
   stack_.push_back(f);
 }
 
@@ -111,20 +117,29 @@ void Decoder::loadsection(Frame& f) {
 
 // Decodes the current section from f.pos on. Returns true, with the
 // sections to expand, when a line break calls for an expansion in place;
-// false at the end of the section's text.
+// false at the end of the section's text. Word codes, nearly all of the
+// text, are handled in a tight loop over local copies of the state.
 bool Decoder::decode(Frame& f, Sections& expand) {
+  if (f.pos >= f.textsize) return false;
+  // The words of the local word list; codes past its end are empty words.
+  for (uint32_t c = 0; c < f.listsize; ++c) {
+    uint32_t w = uint32_t(f.list[2 * c] | f.list[2 * c + 1] << 8);
+    local_[c] = w < st_.wordcount ? st_.words[w] : Word();
+  }
+  const size_t limit = f.linestart + width_;
   while (f.pos < f.textsize) {
-    uint8_t code = f.text[f.pos++];
-    if (code < 0xFA) {
-      if (code < f.listsize) {
-        uint32_t w = uint32_t(f.list[2 * code] | f.list[2 * code + 1] << 8);
-        if (w < st_.wordcount) store_.append(reinterpret_cast<const char*>(st_.words[w].text), st_.words[w].size);
-      }
-      if (f.spacing && !f.mono) store_.push_back(' ');
-      if (store_.size() - f.linestart > width_) flush(f);
+    if (buf_.capacity() - buf_.size() < kWordRoom) buf_.room(kWordRoom);
+    size_t size = buf_.size();
+    uint32_t from = f.pos;
+    f.pos = appendwords(f.text, f.pos, f.textsize, f.listsize, f.spacing && !f.mono, buf_.data(),
+                        buf_.capacity() - kWordRoom, limit, size);
+    buf_.commit(size - buf_.size());
+    if (f.pos != from && size > limit) {
+      flush(f);
       continue;
     }
-    switch (code) {
+    if (f.pos >= f.textsize || f.text[f.pos] < 0xFA) continue;
+    switch (f.text[f.pos++]) {
       case 0xFA:
         flush(f);
         if (linebreak(f, expand)) return true;
@@ -138,8 +153,8 @@ bool Decoder::decode(Frame& f, Sections& expand) {
         if (linebreak(f, expand)) return true;
         break;
       case 0xFE:
-        store_.push_back(' ');
-        if (f.spacing && !f.mono) store_.push_back(' ');
+        buf_.push(' ');
+        if (f.spacing && !f.mono) buf_.push(' ');
         break;
       default:
         if (!escape(f)) f.pos = f.textsize;
@@ -147,6 +162,29 @@ bool Decoder::decode(Frame& f, Sections& expand) {
     }
   }
   return false;
+}
+
+// Appends the words of the word codes from `pos` on to the line that ends
+// at data + size, a blank after each when `blank`. Stops before any other
+// code, after the word that makes the line longer than `limit`, or when the
+// buffer is full up to `full`. Returns the position reached.
+uint32_t Decoder::appendwords(const uint8_t* text, uint32_t pos, uint32_t end, uint32_t listsize, bool blank,
+                              char* data, size_t full, size_t limit, size_t& size) const {
+  const uint8_t* wordtext = st_.wordtext.data();
+  size_t n = size;
+  while (pos < end && text[pos] < 0xFA && n <= full) {
+    uint8_t code = text[pos++];
+    Word word = code < listsize ? local_[code] : Word();
+    const uint8_t* from = wordtext + word.at;
+    char* to = data + n;
+    std::memcpy(to, from, kWordSlack);
+    for (size_t k = kWordSlack; k < word.size; k += kWordSlack) std::memcpy(to + k, from + k, kWordSlack);
+    to[word.size] = ' ';
+    n += word.size + (blank ? 1 : 0);
+    if (n > limit) break;
+  }
+  size = n;
+  return pos;
 }
 
 bool Decoder::linebreak(Frame& f, Sections& expand) {
@@ -174,7 +212,7 @@ bool Decoder::escape(Frame& f) {
   } else if (len == 3 && type == 0x02) {
     f.indent = std::min<uint32_t>(e[2], width_);
     size_t want = size_t(st_.mgin) + f.indent;
-    if (store_.size() - f.linestart < want) line(f).resize(want);
+    if (buf_.size() - f.linestart < want) line(f).resize(want);
   } else if (len == 2 && type == 0x0B) {
     f.mono = true;
     flush(f);

@@ -36,14 +36,10 @@ int write_it(State& st, Line line, int spacing, uint32_t indent, int printed, in
 
   bool blank = isblank(s, n);
   if (style == 2) {
-    if (!blank || printed == 1) {
-      st.writefile.write(s, n);
-      st.writefile.newline();
-    }
+    if (!blank || printed == 1) st.writefile.line(s, n);
     printed = blank ? 0 : 1;
   } else if (!blank) {
-    st.writefile.write(s, n);
-    st.writefile.newline();
+    st.writefile.line(s, n);
   }
 
   if (carried) std::memmove(s + lead, s + cut + 1, carried);

@@ -1,25 +1,66 @@
-// A line of converted text, kept at the end of a buffer that it shares with
-// the suspended lines of the headings being expanded around it, so that
-// nested expansions stack up in one allocation.
+// The buffer of converted lines: the current line at its end and, before
+// it, the suspended lines of the headings whose expansion is under way, so
+// that nested expansions stack up in one allocation. It grows as needed.
 #pragma once
 
 #include <cstddef>
-#include <string>
+#include <cstring>
+#include <memory>
 
 namespace ipf {
 
-class Line {
+class LineBuffer {
  public:
-  Line(std::string& store, size_t start) : store_(store), start_(start) {}
-
-  size_t size() const { return store_.size() - start_; }
-  char* data() { return &store_[start_]; }
-  void append(const void* s, size_t n) { store_.append(static_cast<const char*>(s), n); }
-  void push(char c) { store_.push_back(c); }
-  void resize(size_t n) { store_.resize(start_ + n, ' '); }
+  size_t size() const { return size_; }
+  size_t capacity() const { return cap_; }
+  char* data() { return data_.get(); }
+  // Room for n more bytes at the end; commit() takes in those written.
+  char* room(size_t n) {
+    if (cap_ - size_ < n) grow(n);
+    return data_.get() + size_;
+  }
+  void commit(size_t n) { size_ += n; }
+  void push(char c) {
+    *room(1) = c;
+    ++size_;
+  }
+  void append(const void* s, size_t n) {
+    std::memcpy(room(n), s, n);
+    size_ += n;
+  }
+  // Cuts the buffer to n bytes, or pads it with blanks to n bytes.
+  void resize(size_t n) {
+    if (n > size_) std::memset(room(n - size_), ' ', n - size_);
+    size_ = n;
+  }
 
  private:
-  std::string& store_;
+  void grow(size_t n) {
+    size_t cap = cap_ ? cap_ : 256;
+    while (cap - size_ < n) cap *= 2;
+    std::unique_ptr<char[]> data(new char[cap]);
+    if (size_) std::memcpy(data.get(), data_.get(), size_);
+    data_ = std::move(data);
+    cap_ = cap;
+  }
+
+  std::unique_ptr<char[]> data_;
+  size_t size_ = 0;
+  size_t cap_ = 0;
+};
+
+// One line: the buffer from `start` to its end.
+class Line {
+ public:
+  Line(LineBuffer& buf, size_t start) : buf_(buf), start_(start) {}
+
+  size_t size() const { return buf_.size() - start_; }
+  char* data() { return buf_.data() + start_; }
+  void push(char c) { buf_.push(c); }
+  void resize(size_t n) { buf_.resize(start_ + n); }
+
+ private:
+  LineBuffer& buf_;
   size_t start_;
 };
 

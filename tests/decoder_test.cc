@@ -73,6 +73,14 @@ TEST(Decoder, IndentIsLoweredToTheWidthAndPadsShortLines) {
   EXPECT_EQ(convert0(already), kHead1 + "long words x\r\n  y\r\n\r\n");
 }
 
+TEST(Decoder, CarriedTextBeyondTheWidthBeforeABreak) {
+  // Margin and indent reach the width: the carried word alone keeps the
+  // line too long, and the break that follows flushes it once.
+  Book b;
+  b.heading(0, "T", b.text().indent(6).say("aa bb").br().say("cc"));
+  EXPECT_EQ(convert0(b, "6"), kHead1 + "      aa\r\n      bb\r\n      cc\r\n\r\n");
+}
+
 TEST(Decoder, ParagraphBreak) {
   Book b;
   b.heading(0, "T", b.text().say("one").para().say("two"));

@@ -54,11 +54,13 @@ TEST(Filler, Cases) {
     ipf::State st;
     st.mgin = c.mgin;
     st.writefile.open(box.path("out"));
-    std::string store = "PREFIX" + c.line;
-    int printed = ipf::write_it(st, ipf::Line(store, 6), c.spacing, c.indent, c.printed, c.mono, c.width, c.style);
+    std::string start = "PREFIX" + c.line;
+    ipf::LineBuffer buf;
+    buf.append(start.data(), start.size());
+    int printed = ipf::write_it(st, ipf::Line(buf, 6), c.spacing, c.indent, c.printed, c.mono, c.width, c.style);
     st.writefile.close();
     EXPECT_EQ(box.read("out"), c.written) << c.name;
-    EXPECT_EQ(store, "PREFIX" + c.next) << c.name;
+    EXPECT_EQ(std::string(buf.data(), buf.size()), "PREFIX" + c.next) << c.name;
     EXPECT_EQ(printed, c.printedafter) << c.name;
   }
 }

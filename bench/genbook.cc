@@ -1,0 +1,109 @@
+// Generates large help files for the benchmarks.
+//   genbook max OUT      65535 headings, sections and words, with text
+//   genbook chain OUT    every heading expands the next, 65535 deep
+//   genbook hits OUT     30000 words holding "zq" that no section uses,
+//                        8000 sections of 255 local words each
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <string>
+
+#include "tests/support/book.h"
+
+using ipftest::Book;
+using ipftest::Section;
+
+namespace {
+
+const char* const kSyllables[] = {"ta", "re", "mon", "ic", "sys", "tem", "pro", "gram", "win", "dow",
+                                  "file", "set", "up", "data", "ob", "ject", "ser", "vice", "ca", "ble"};
+
+std::string randomword(std::mt19937& r) {
+  std::string w;
+  for (unsigned n = 1 + r() % 3; n; --n) w += kSyllables[r() % 20];
+  if (r() % 7 == 0) w[0] = char(w[0] - 'a' + 'A');
+  if (r() % 11 == 0) w += r() % 2 ? "," : ".";
+  return w;
+}
+
+// A section of about `codes` text codes using `local` distinct words.
+Section randomsection(std::mt19937& r, uint32_t words, unsigned codes, unsigned local) {
+  Section s;
+  std::geometric_distribution<unsigned> zipf(0.02);
+  for (unsigned c = 0; c < local; ++c) s.words.push_back(uint16_t(std::min(zipf(r), words - 1)));
+  for (unsigned k = 0; k < codes; ++k) {
+    unsigned roll = r() % 100;
+    if (roll < 5) {
+      s.text.push_back(0xFD);
+    } else if (roll < 7) {
+      s.text.push_back(0xFA);
+    } else if (roll == 7) {
+      s.text.insert(s.text.end(), {0xFF, 3, 0x02, uint8_t(r() % 8)});
+    } else if (roll == 8) {
+      s.text.insert(s.text.end(), {0xFF, 2, 0x0B});
+      for (int m = 0; m < 6; ++m) s.text.insert(s.text.end(), {uint8_t(r() % local), 0xFE, 0xFE});
+      s.text.insert(s.text.end(), {0xFD, 0xFF, 2, 0x0C});
+    } else {
+      s.text.push_back(uint8_t(r() % local));
+    }
+  }
+  return s;
+}
+
+Book maxbook() {
+  std::mt19937 r(1);
+  Book b;
+  for (uint32_t w = 0; w < 65535; ++w) b.dictionary.push_back(randomword(r) + std::to_string(w % 10));
+  for (uint32_t s = 0; s < 65535; ++s) b.sections.push_back(randomsection(r, 65535, 120, 80));
+  // A section number's high byte must be a control byte, so headings list
+  // sections below 8192.
+  for (uint32_t i = 0; i < 65535; ++i)
+    b.heading(uint8_t(1 + i % 4), "Topic " + std::to_string(i) + " " + b.dictionary[i], {uint16_t(i % 8192)},
+              i % 4 == 0);
+  return b;
+}
+
+Book chainbook() {
+  Book b;
+  b.dictionary = {"link", "text"};
+  for (uint32_t j = 0; j < 8192; ++j) {
+    Section s;
+    s.words = {0, 1};
+    s.text = {0, 1};
+    for (uint32_t t = j + 1; t < 65535; t += 8192)
+      s.text.insert(s.text.end(), {0xFF, 6, 0x05, uint8_t(t), uint8_t(t >> 8), 0, 0, 0xFD});
+    b.sections.push_back(s);
+  }
+  for (uint32_t i = 0; i < 65535; ++i) b.heading(0, "Chain " + std::to_string(i), {uint16_t(i % 8192)});
+  return b;
+}
+
+Book hitsbook() {
+  std::mt19937 r(2);
+  Book b;
+  for (uint32_t w = 0; w < 30000; ++w) b.dictionary.push_back("zq" + std::to_string(w));
+  for (uint32_t w = 0; w < 35000; ++w) b.dictionary.push_back(randomword(r) + std::to_string(w));
+  for (uint32_t s = 0; s < 8000; ++s) {
+    Section sec;
+    for (unsigned c = 0; c < 255; ++c) sec.words.push_back(uint16_t(30000 + r() % 35000));
+    for (unsigned c = 0; c < 255; ++c) sec.text.push_back(uint8_t(c % 250));
+    b.sections.push_back(sec);
+  }
+  for (uint32_t i = 0; i < 8000; ++i) b.heading(1, "Section " + std::to_string(i), {uint16_t(i)});
+  return b;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fputs("usage: genbook max|chain|hits OUTPUT\n", stderr);
+    return 2;
+  }
+  std::string kind = argv[1];
+  Book b = kind == "max" ? maxbook() : kind == "chain" ? chainbook() : hitsbook();
+  ipftest::Bytes bytes = b.bytes();
+  std::FILE* f = std::fopen(argv[2], "wb");
+  if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size() || std::fclose(f) != 0) return 1;
+  return 0;
+}
