@@ -29,18 +29,22 @@ bool isglossary(const Heading& h) {
 Heading decodeheading(const State& st, uint32_t i) {
   Heading h;
   uint64_t e = entryat(st, i);
-  uint32_t length = st.heads.at(e);
-  h.flags = st.heads.at(e + 1);
-  uint32_t n = st.heads.at(e + 2);
+  const uint8_t* entry = st.heads.run(e, 256);
+  uint32_t length = entry[0];
+  h.flags = entry[1];
+  uint32_t n = entry[2];
   uint32_t c = 0;  // position of the last control byte, 0 for none
   for (uint32_t k = 1; k < length; ++k)
-    if (st.heads.at(e + k) <= 31) c = k;
+    if (entry[k] <= 31) c = k;
   uint32_t from = c ? c + 1 : 3;
   if (c) {
     if (n > c / 2) n = c / 2;
     h.sections = Sections{e + c + 1 - 2 * n, n};
   }
-  for (uint32_t k = from; k < length; ++k) h.title[h.titlesize++] = st.heads.at(e + k);
+  if (length > from) {
+    h.titlesize = length - from;
+    std::memcpy(h.title, entry + from, h.titlesize);
+  }
   return h;
 }
 

@@ -1,14 +1,34 @@
 #include "helpfile/infile.h"
 
 #include <cstdio>
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace ipf {
 
 bool InFile::open(const std::string& path) {
   close();
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return false;
+  int fd = ::open(path.c_str(), O_RDONLY);
+  if (fd < 0) return false;
+  struct stat info;
+  if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+    void* map = mmap(nullptr, size_t(info.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    if (map != MAP_FAILED) {
+      ::close(fd);
+      map_ = map;
+      mapsize_ = size_t(info.st_size);
+      bytes_ = Bytes(static_cast<const uint8_t*>(map), mapsize_, mapsize_);
+      open_ = true;
+      return true;
+    }
+  }
+  std::FILE* f = fdopen(fd, "rb");
+  if (!f) {
+    ::close(fd);
+    return false;
+  }
   struct stat st;
   size_t want = 1 << 16;
   if (fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode)) want = size_t(st.st_size) + 1;
@@ -35,6 +55,8 @@ void InFile::assign(const uint8_t* data, size_t n) {
 }
 
 void InFile::close() {
+  if (map_) munmap(map_, mapsize_);
+  map_ = nullptr;
   data_.clear();
   data_.shrink_to_fit();
   bytes_ = Bytes();

@@ -1,4 +1,5 @@
-// The input file, held whole in memory and read only through a Bytes window.
+// The input file, mapped or read whole into memory, and read only through a
+// Bytes window.
 #pragma once
 
 #include <cstddef>
@@ -12,6 +13,11 @@ namespace ipf {
 
 class InFile {
  public:
+  InFile() = default;
+  ~InFile() { close(); }
+  InFile(const InFile&) = delete;
+  InFile& operator=(const InFile&) = delete;
+
   // Reads the whole file. False when it cannot be opened; a read error ends
   // the data where it happened.
   bool open(const std::string& path);
@@ -24,6 +30,8 @@ class InFile {
 
  private:
   std::vector<uint8_t> data_;
+  void* map_ = nullptr;
+  size_t mapsize_ = 0;
   Bytes bytes_;
   bool open_ = false;
 };

@@ -70,6 +70,7 @@ void buildwordp(State& st) {
     const Word& word = st.words[w];
     if (word.size) std::memcpy(&st.wordtext[word.at], st.mmarr.run(st.wordp[w] + 1, word.size), word.size);
   }
+  st.wordlf = std::memchr(st.wordtext.data(), '\n', text) != nullptr;
 }
 
 }  // namespace ipf

@@ -29,9 +29,9 @@ class OutFile {
   void write(const std::string& s) { write(s.data(), s.size()); }
   void blanks(size_t n);
   void newline() { raw("\r\n", 2); }
-  // Writes s and a line end.
-  void line(const char* s, size_t n) {
-    if (n + 2 <= buf_.size() - used_ && !std::memchr(s, '\n', n)) {
+  // Writes s and a line end; `lf` false promises that s holds no LF.
+  void line(const char* s, size_t n, bool lf = true) {
+    if (n + 2 <= buf_.size() - used_ && (!lf || !std::memchr(s, '\n', n))) {
       char* to = buf_.data() + used_;
       std::memcpy(to, s, n);
       to[n] = '\r';

@@ -40,6 +40,7 @@ struct State {
   std::vector<uint32_t> wordp;    // offset of each word in mmarr, then 0
   std::vector<Word> words;        // the text of each word, for the decoder
   std::vector<uint8_t> wordtext;  // the words back to back, then kWordSlack zeros
+  bool wordlf = false;            // some word holds a LF byte
 
   bool consumed(uint32_t i) const { return i >= headcount || allhead[i] == 0; }
   void consume(uint32_t i) { allhead[i] = 0; }

@@ -10,19 +10,18 @@ namespace ipf {
 
 namespace {
 
-void convertheading(State& st, const Conversion& c, uint32_t i) {
-  Sections s = getheading(st, i, int(c.mode), c.style);
-  writesection(st, s, c.follow, c.width, c.style);
+void convertheading(State& st, const Conversion& c, Decoder& decoder, uint32_t i) {
+  decoder.run(getheading(st, i, int(c.mode), c.style));
 }
 
 // Converts the headings after the range that lie deeper than its last one.
 // Returns where the walk stopped.
-uint32_t subheadingwalk(State& st, const Conversion& c) {
+uint32_t subheadingwalk(State& st, const Conversion& c, Decoder& decoder) {
   uint32_t i = c.lasthead;
   if (c.subheads != 1 || c.lasthead < 1 || c.lasthead >= st.headcount) return i;
   unsigned level = getdepth(st, c.lasthead - 1);
   for (; i < st.headcount && getdepth(st, i) > level && !st.writefile.failed(); ++i)
-    if (!st.consumed(i)) convertheading(st, c, i);
+    if (!st.consumed(i)) convertheading(st, c, decoder, i);
   return i;
 }
 
@@ -42,9 +41,10 @@ void clamprange(Conversion& c, uint32_t headcount) {
 
 int convertrange(State& st, const Conversion& c) {
   if (c.mode == 2) st.writefile.write("        \n", 9);
+  Decoder decoder(st, c.follow, c.width, c.style);
   for (uint32_t i = c.firsthead; i < c.lasthead && !st.writefile.failed(); ++i)
-    if (!st.consumed(i)) convertheading(st, c, i);
-  uint32_t i = subheadingwalk(st, c);
+    if (!st.consumed(i)) convertheading(st, c, decoder, i);
+  uint32_t i = subheadingwalk(st, c, decoder);
   st.myfile.close();
 
   if (c.mode == 2) {

@@ -4,9 +4,6 @@
 #include <cstring>
 #include <vector>
 
-#include "render/filler.h"
-#include "render/line.h"
-
 namespace ipf {
 
 namespace {
@@ -14,59 +11,13 @@ namespace {
 // Room for the longest word, its blank, and the overrun of the 16-byte moves.
 constexpr size_t kWordRoom = 256 + kWordSlack;
 
-// The decoder state of one heading's text.
-struct Frame {
-  Sections sections;
-  uint32_t next = 0;  // the next section to read
-  const uint8_t* text = nullptr;
-  uint32_t textsize = 0;
-  uint32_t pos = 0;
-  const uint8_t* list = nullptr;  // the local word list
-  uint32_t listsize = 0;
-  size_t linestart = 0;
-  bool spacing = true;
-  bool mono = false;
-  uint32_t indent = 0;
-  int printed = 0;
-  uint32_t linkto = 0;
-  bool linkpending = false;
-};
-
 // How much of a record's text the file holds: text past the end of the
 // file is not decoded.
 uint64_t textinfile(const Bytes& file, uint64_t record) {
   return record + 8 < file.size() ? file.size() - record - 8 : 0;
 }
 
-class Decoder {
- public:
-  Decoder(State& st, int follow, uint32_t width, int style)
-      : st_(st), follow_(follow), width_(width), style_(style) {}
-
-  void run(Sections sections);
-
- private:
-  void push(Sections sections);
-  void loadsection(Frame& f);
-  bool decode(Frame& f, Sections& expand);
-  uint32_t appendwords(const uint8_t* text, uint32_t pos, uint32_t end, uint32_t listsize, bool blank, char* data,
-                       size_t full, size_t limit, size_t& size) const;
-  bool linebreak(Frame& f, Sections& expand);
-  bool escape(Frame& f);
-  void finish(Frame& f);
-  void flush(Frame& f) {
-    f.printed = write_it(st_, line(f), f.spacing, f.indent, f.printed, f.mono, width_, style_);
-  }
-  Line line(const Frame& f) { return Line(buf_, f.linestart); }
-
-  State& st_;
-  int follow_;
-  uint32_t width_;
-  int style_;
-  LineBuffer buf_;
-  Word local_[255];  // the words of the current section's local word list
-  std::vector<Frame> stack_;
-};
+}  // namespace
 
 void Decoder::run(Sections sections) {
   push(sections);
@@ -124,7 +75,8 @@ bool Decoder::decode(Frame& f, Sections& expand) {
   // The words of the local word list; codes past its end are empty words.
   for (uint32_t c = 0; c < f.listsize; ++c) {
     uint32_t w = uint32_t(f.list[2 * c] | f.list[2 * c + 1] << 8);
-    local_[c] = w < st_.wordcount ? st_.words[w] : Word();
+    Word word = w < st_.wordcount ? st_.words[w] : Word();
+    local_[c] = Slot{word.at, word.size};
   }
   const size_t limit = f.linestart + width_;
   while (f.pos < f.textsize) {
@@ -174,7 +126,7 @@ uint32_t Decoder::appendwords(const uint8_t* text, uint32_t pos, uint32_t end, u
   size_t n = size;
   while (pos < end && text[pos] < 0xFA && n <= full) {
     uint8_t code = text[pos++];
-    Word word = code < listsize ? local_[code] : Word();
+    Slot word = code < listsize ? local_[code] : Slot{0, 0};
     const uint8_t* from = wordtext + word.at;
     char* to = data + n;
     std::memcpy(to, from, kWordSlack);
@@ -229,8 +181,6 @@ void Decoder::finish(Frame& f) {
   flush(f);
   if (style_ == 1 || (style_ == 2 && f.printed == 1)) st_.writefile.newline();
 }
-
-}  // namespace
 
 void writesection(State& st, Sections sections, int follow, uint32_t width, int style) {
   Decoder(st, follow, width, style).run(sections);

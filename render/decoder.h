@@ -27,11 +27,67 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "helpfile/heading.h"
 #include "helpfile/state.h"
+#include "render/filler.h"
+#include "render/line.h"
 
 namespace ipf {
+
+// Renders the text of headings; its buffers serve one heading after another.
+class Decoder {
+ public:
+  Decoder(State& st, int follow, uint32_t width, int style)
+      : st_(st), follow_(follow), width_(width), style_(style) {}
+
+  void run(Sections sections);
+
+ private:
+  // The decoder state of one heading's text.
+  struct Frame {
+    Sections sections;
+    uint32_t next = 0;  // the next section to read
+    const uint8_t* text = nullptr;
+    uint32_t textsize = 0;
+    uint32_t pos = 0;
+    const uint8_t* list = nullptr;  // the local word list
+    uint32_t listsize = 0;
+    size_t linestart = 0;
+    bool spacing = true;
+    bool mono = false;
+    uint32_t indent = 0;
+    int printed = 0;
+    uint32_t linkto = 0;
+    bool linkpending = false;
+  };
+
+  void push(Sections sections);
+  void loadsection(Frame& f);
+  bool decode(Frame& f, Sections& expand);
+  uint32_t appendwords(const uint8_t* text, uint32_t pos, uint32_t end, uint32_t listsize, bool blank, char* data,
+                       size_t full, size_t limit, size_t& size) const;
+  bool linebreak(Frame& f, Sections& expand);
+  bool escape(Frame& f);
+  void finish(Frame& f);
+  void flush(Frame& f) {
+    f.printed = write_it(st_, line(f), f.spacing, f.indent, f.printed, f.mono, width_, style_);
+  }
+  Line line(const Frame& f) { return Line(buf_, f.linestart); }
+
+  State& st_;
+  int follow_;
+  uint32_t width_;
+  int style_;
+  LineBuffer buf_;
+  // The words of the current section's local word list, filled by decode().
+  struct Slot {
+    uint32_t at;
+    uint32_t size;
+  } local_[255];
+  std::vector<Frame> stack_;
+};
 
 void writesection(State& st, Sections sections, int follow, uint32_t width, int style);
 

@@ -36,15 +36,15 @@ int write_it(State& st, Line line, int spacing, uint32_t indent, int printed, in
 
   bool blank = isblank(s, n);
   if (style == 2) {
-    if (!blank || printed == 1) st.writefile.line(s, n);
+    if (!blank || printed == 1) st.writefile.line(s, n, st.wordlf);
     printed = blank ? 0 : 1;
   } else if (!blank) {
-    st.writefile.line(s, n);
+    st.writefile.line(s, n, st.wordlf);
   }
 
   if (carried) std::memmove(s + lead, s + cut + 1, carried);
   line.resize(lead + carried);
-  std::memset(line.data(), ' ', lead);
+  if (lead) std::memset(line.data(), ' ', lead);
   if (wrapped && spacing == 1 && mono == 0) line.push(' ');
   return printed;
 }

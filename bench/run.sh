@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# Prints the benchmark figures: conversion against cat, contents list,
+# searches, the hit-listing worst case, the batch search against grep, and
+# peak memory. Usage: bench/run.sh BUILD_DIR (a release build).
+set -euo pipefail
+build=$(cd "${1:-build/release}" && pwd)
+top=$(cd "$(dirname "$0")/.." && pwd)
+corpus="$top/../shared/corpus"
+ipfconv="$build/ipfconv"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+
+"$build/bench/genbook" max max.inf
+"$build/bench/genbook" chain chain.inf
+"$build/bench/genbook" hits hits.inf
+
+# best SECONDS of 5 runs of a shell command; the files it writes are
+# removed before each run.
+best() {
+  python3 - "$@" <<'PY'
+import os, subprocess, sys, time
+cmd, outs = sys.argv[1], sys.argv[2:]
+best = None
+for _ in range(5):
+    for o in outs:
+        if os.path.exists(o): os.remove(o)
+    t = time.perf_counter()
+    subprocess.run(cmd, shell=True, check=False)
+    t = time.perf_counter() - t
+    best = t if best is None else min(best, t)
+print(f"{best:.4f}")
+PY
+}
+
+peak() { /usr/bin/time -f "%M" "$@" 2>&1 >/dev/null | tail -n 1; }
+
+size() { stat -c %s "$1"; }
+row() { printf '%-44s %s\n' "$1" "$2"; }
+
+echo "books: max.inf $(size max.inf) bytes, chain.inf $(size chain.inf), hits.inf $(size hits.inf)"
+echo
+
+conv=$(best "$ipfconv max.inf out.txt" out.txt "out.&&&")
+cat=$(best "cat out.txt > copy.txt" copy.txt)
+row "convert max.inf ($(size out.txt) bytes out)" "${conv}s"
+row "cat of the same bytes" "${cat}s"
+row "ratio (bar: 5)" "$(python3 -c "print(f'{$conv/$cat:.2f}')")"
+row "peak memory, KB (bar: 2 x book + 16 MB)" "$(peak "$ipfconv" max.inf out.txt) / $(( 2 * $(size max.inf) / 1024 + 16384 ))"
+row "convert max.inf, follow and style 2" "$(best "$ipfconv max.inf out2.txt 0 0 65535 72 2 2 1" out2.txt "out2.&&&")s"
+row "contents list of max.inf" "$(best "$ipfconv max.inf toc.txt 1" toc.txt)s"
+row "yes/no search of max.inf, word" "$(best "$ipfconv max.inf s.txt 4 tamon" s.txt)s"
+row "yes/no search of max.inf, nothing found" "$(best "$ipfconv max.inf s.txt 5 nowhere" s.txt)s"
+row "hit listing of max.inf" "$(best "$ipfconv max.inf s.txt 4 object 2" s.txt)s"
+row "65535-deep link chain" "$(best "$ipfconv chain.inf c.txt 0 0 1 80 0 0 1" c.txt "c.&&&")s"
+row "peak memory of the chain, KB" "$(peak "$ipfconv" chain.inf c.txt 0 0 1 80 0 0 1)"
+row "hit listing worst case (bar: 0.5)" "$(best "$ipfconv hits.inf h.txt 4 zq 1" h.txt)s"
+
+if [ -d "$corpus" ]; then
+  : > list.txt
+  for i in 1 2 3 4 5 6 7 8 9 10; do
+    find "$corpus" -type f ! -name '*.md' ! -name '*.tsv' | sort | while read -r f; do printf '%s\r\n' "$f"; done >> list.txt
+  done
+  n=$(wc -l < list.txt)
+  for pattern in Presentation zzyzx; do
+    batch=$(best "$ipfconv list.txt found.txt 4 $pattern 0" found.txt)
+    grep=$(best "tr -d '\r' < list.txt | xargs grep -l -a -i $pattern > grep.txt" grep.txt)
+    row "batch search, $n books, '$pattern'" "${batch}s"
+    row "grep -l -a -i, same books" "${grep}s"
+    row "ratio (bar: 1.5)" "$(python3 -c "print(f'{$batch/$grep:.2f}')")"
+  done
+fi
