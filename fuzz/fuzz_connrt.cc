@@ -27,7 +27,7 @@
 namespace {
 
 constexpr size_t kOptions = 12;
-constexpr uint64_t kOutputCap = 1 << 20;
+constexpr uint64_t kOutputCap = 1 << 16;
 constexpr uint64_t kWorkCap = 4 << 20;
 const int kModes[] = {0, 1, 2, 3, 4, 5, 6, 7, 9, -1};
 

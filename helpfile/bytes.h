@@ -21,6 +21,7 @@ class Bytes {
   Bytes(const uint8_t* data, uint64_t avail, uint64_t size);
 
   uint64_t size() const { return size_; }
+  uint64_t avail() const { return avail_; }  // bytes that are really there
   uint8_t at(uint64_t k) const { return k < avail_ ? data_[k] : 0; }
   uint16_t le16(uint64_t k) const { return uint16_t(at(k) | at(k + 1) << 8); }
   uint32_t le32(uint64_t k) const {

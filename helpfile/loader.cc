@@ -1,14 +1,19 @@
 #include "helpfile/loader.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace ipf {
 
 namespace {
 
+// A table of 32-bit entries and a 0 after them. Entries past the end of the
+// file read as 0 and are left out: the table is only as long as the file.
 std::vector<uint32_t> table32(const Bytes& file, uint32_t at, uint32_t count) {
-  std::vector<uint32_t> t(size_t(count) + 1, 0);
-  for (uint32_t i = 0; i < count; ++i) t[i] = file.le32(uint64_t(at) + 4 * uint64_t(i));
+  uint64_t infile = at < file.size() ? (file.size() - at + 3) / 4 : 0;
+  size_t n = size_t(std::min<uint64_t>(count, infile));
+  std::vector<uint32_t> t(n + 1, 0);
+  for (size_t i = 0; i < n; ++i) t[i] = file.le32(uint64_t(at) + 4 * uint64_t(i));
   return t;
 }
 
@@ -52,21 +57,22 @@ void loaddictionary(State& st, const Header& h) {
 }
 
 void buildwordp(State& st) {
-  st.wordp.assign(size_t(st.wordcount) + 1, 0);
-  st.words.assign(st.wordcount, Word());
+  // Past the end of the data every length byte reads 0: the words there
+  // are empty and are left out.
+  st.wordp.clear();
+  st.words.clear();
   uint64_t at = 0;
   size_t text = 0;
-  for (uint32_t w = 0; w < st.wordcount; ++w) {
-    st.wordp[w] = uint32_t(at);
+  for (uint32_t w = 0; w < st.wordcount && at < st.mmarr.avail(); ++w) {
+    st.wordp.push_back(uint32_t(at));
     uint8_t len = st.mmarr.at(at);
-    if (len > 1) {
-      st.words[w] = Word{uint32_t(text), uint8_t(len - 1)};
-      text += len - 1;
-    }
+    st.words.push_back(len > 1 ? Word{uint32_t(text), uint8_t(len - 1)} : Word());
+    text += st.words.back().size;
     at += len;
   }
+  st.wordp.push_back(0);
   st.wordtext.assign(text + kWordSlack, 0);
-  for (uint32_t w = 0; w < st.wordcount; ++w) {
+  for (size_t w = 0; w < st.words.size(); ++w) {
     const Word& word = st.words[w];
     if (word.size) std::memcpy(&st.wordtext[word.at], st.mmarr.run(st.wordp[w] + 1, word.size), word.size);
   }

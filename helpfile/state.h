@@ -32,7 +32,9 @@ struct State {
   uint32_t start_of_heads = 0;
   Bytes heads;  // the heading block; bytes past its end read as 0
   // File offset of each heading entry, then a 0; a slot set to 0 marks its
-  // heading consumed. `headat` keeps the offsets as loaded.
+  // heading consumed. `headat` keeps the offsets as loaded. Entries past the
+  // end of the file read as 0 and are not stored, nor are the words of
+  // `words` past the end of the dictionary data (they are empty).
   std::vector<uint32_t> allhead;
   std::vector<uint32_t> headat;
   std::vector<uint32_t> allsect;  // file offset of each section record, then 0
@@ -42,9 +44,12 @@ struct State {
   std::vector<uint8_t> wordtext;  // the words back to back, then kWordSlack zeros
   bool wordlf = false;            // some word holds a LF byte
 
-  bool consumed(uint32_t i) const { return i >= headcount || allhead[i] == 0; }
-  void consume(uint32_t i) { allhead[i] = 0; }
-  uint32_t sectionat(uint32_t k) const { return k < sectcount ? allsect[k] : 0; }
+  bool consumed(uint32_t i) const { return i + size_t(1) >= allhead.size() || allhead[i] == 0; }
+  void consume(uint32_t i) {
+    if (i < allhead.size()) allhead[i] = 0;
+  }
+  uint32_t sectionat(uint32_t k) const { return k < allsect.size() ? allsect[k] : 0; }
+  Word word(uint32_t w) const { return w < words.size() ? words[w] : Word(); }
 };
 
 }  // namespace ipf

@@ -58,7 +58,7 @@ void Decoder::loadsection(Frame& f) {
   f.listsize = 0;
   if (s >= st_.sectcount) return;
   const Bytes& file = st_.myfile.bytes();
-  uint64_t at = st_.allsect[s];
+  uint64_t at = st_.sectionat(s);
   f.listsize = file.at(at + 5);
   uint32_t size = file.le16(at + 6);
   f.text = file.run(at + 8, size);
@@ -75,7 +75,7 @@ bool Decoder::decode(Frame& f, Sections& expand) {
   // The words of the local word list; codes past its end are empty words.
   for (uint32_t c = 0; c < f.listsize; ++c) {
     uint32_t w = uint32_t(f.list[2 * c] | f.list[2 * c + 1] << 8);
-    Word word = w < st_.wordcount ? st_.words[w] : Word();
+    Word word = st_.word(w);
     local_[c] = Slot{word.at, word.size};
   }
   const size_t limit = f.linestart + width_;

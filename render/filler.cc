@@ -6,8 +6,16 @@ namespace ipf {
 
 namespace {
 
+// True when the first n characters are blanks and tabs. Lines often begin
+// with long runs of blanks, so these are skipped eight at a time.
 bool isblank(const char* s, size_t n) {
-  for (size_t k = 0; k < n; ++k)
+  static const uint64_t kBlanks = 0x2020202020202020u;
+  size_t k = 0;
+  for (uint64_t eight; k + 8 <= n; k += 8) {
+    std::memcpy(&eight, s + k, 8);
+    if (eight != kBlanks) break;
+  }
+  for (; k < n; ++k)
     if (s[k] != ' ' && s[k] != '\t') return false;
   return true;
 }

@@ -22,12 +22,12 @@ bool titlematch(const Heading& h, const std::string& pattern, uint32_t mode) {
 }
 
 // True when a section of h lists a word marked in `found`.
-bool sectionhit(const State& st, const Heading& h, const std::vector<uint8_t>& found) {
+bool sectionhit(const State& st, const Heading& h, const std::vector<bool>& found) {
   const Bytes& file = st.myfile.bytes();
   for (uint32_t k = 0; k < h.sections.count; ++k) {
     uint32_t s = h.sections.number(st, k);
     if (s >= st.sectcount) continue;
-    uint64_t at = st.allsect[s];
+    uint64_t at = st.sectionat(s);
     uint32_t count = file.at(at + 5);
     const uint8_t* list = file.run(at + 8 + file.le16(at + 6), 2 * count);
     for (uint32_t e = 0; e < count; ++e)
@@ -58,8 +58,8 @@ int findheading(const State& st, std::string& pattern, uint32_t headcount, uint3
 int findall(State& st, std::string& pattern, uint32_t headcount, uint32_t foundcount,
             const std::vector<uint32_t>& foundwords, uint32_t mode) {
   if (!exactcase(mode)) fold(pattern);
-  std::vector<uint8_t> found(65536, 0);
-  for (uint32_t k = 0; k < foundcount; ++k) found[foundwords[k] & 0xFFFF] = 1;
+  std::vector<bool> found(65536, false);
+  for (uint32_t k = 0; k < foundcount; ++k) found[foundwords[k] & 0xFFFF] = true;
   for (uint32_t i = 0; i < headcount; ++i) {
     Heading h = decodeheading(st, i);
     if (titlematch(h, pattern, mode) || (foundcount && sectionhit(st, h, found))) hitline(st.writefile, i, h);
