@@ -143,6 +143,12 @@ TEST(Decoder, TextPastTheEndOfTheFileIsNotDecoded) {
   EXPECT_EQ(box.read("out.txt"), kHead0 + "a a a a a a\r\n");
 }
 
+TEST(Decoder, LineFeedsInWordsAreStoredAsCrLf) {
+  Book b;
+  b.heading(0, "T", b.text().say("a").wordcode(b.word("x\ny")).say("b"));
+  EXPECT_EQ(convert0(b, "80", "0"), kHead0 + "a x\r\ny b\r\n");
+}
+
 TEST(Decoder, HighWordNumbers) {
   Book b;
   for (int i = 0; i < 40000; ++i) b.dictionary.push_back("w" + std::to_string(i));

@@ -27,6 +27,14 @@ TEST(Run, ReadNumber) {
   for (const Case& c : cases) EXPECT_EQ(ipf::readnumber(c.text), c.value) << c.text;
 }
 
+TEST(Run, HelpAndVersion) {
+  Sandbox box;
+  EXPECT_EQ(box.run({"--help"}), 0);
+  EXPECT_EQ(box.run({"-h"}), 0);
+  EXPECT_EQ(box.run({"--version"}), 0);
+  EXPECT_NE(std::string(ipf::kUsage).find("63 input cannot be opened"), std::string::npos);
+}
+
 TEST(Run, MissingPaths) {
   Sandbox box;
   std::string in = box.write("in.inf", smallbook().bytes());
