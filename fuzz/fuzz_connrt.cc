@@ -28,7 +28,7 @@ namespace {
 
 constexpr size_t kOptions = 12;
 constexpr uint64_t kOutputCap = 1 << 16;
-constexpr uint64_t kWorkCap = 4 << 20;
+constexpr uint64_t kWorkCap = 512 << 10;
 const int kModes[] = {0, 1, 2, 3, 4, 5, 6, 7, 9, -1};
 
 // The bytes of the section records that all headings list, in the file.

@@ -6,17 +6,17 @@ namespace ipf {
 
 namespace {
 
-// True when the first n characters are blanks and tabs. Lines often begin
-// with long runs of blanks, so these are skipped eight at a time.
+// True when the first n characters are blanks and tabs. Scanned from the
+// end, where a line that holds text usually shows it at once; runs of
+// blanks are skipped eight at a time.
 bool isblank(const char* s, size_t n) {
   static const uint64_t kBlanks = 0x2020202020202020u;
-  size_t k = 0;
-  for (uint64_t eight; k + 8 <= n; k += 8) {
-    std::memcpy(&eight, s + k, 8);
+  for (uint64_t eight; n >= 8; n -= 8) {
+    std::memcpy(&eight, s + n - 8, 8);
     if (eight != kBlanks) break;
   }
-  for (; k < n; ++k)
-    if (s[k] != ' ' && s[k] != '\t') return false;
+  for (; n > 0; --n)
+    if (s[n - 1] != ' ' && s[n - 1] != '\t') return false;
   return true;
 }
 
