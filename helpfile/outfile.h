@@ -43,6 +43,15 @@ class OutFile {
     newline();
   }
 
+  // Room for n bytes written straight into the buffer; commit() takes in
+  // those written, which must hold no LF.
+  char* reserve(size_t n) {
+    if (n > buf_.size() - used_) flush();
+    if (n > buf_.size()) buf_.resize(n);
+    return buf_.data() + used_;
+  }
+  void commit(size_t n) { used_ += n; }
+
   // Writes `s` over the first bytes of the file; the rest stays as written.
   void overwritestart(const char* s, size_t n);
   // Flushes and closes. False when any write, seek or the close failed.

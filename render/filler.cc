@@ -20,6 +20,18 @@ bool isblank(const char* s, size_t n) {
   return true;
 }
 
+// Writes the n characters of a line and its line end. The line buffer keeps
+// LineBuffer::kSlack readable bytes after every line, so short lines are
+// moved in 16-byte steps that may run past their end.
+void writeline(State& st, const char* s, size_t n) {
+  if (st.wordlf || n > LineBuffer::kSlack) return st.writefile.line(s, n);
+  char* to = st.writefile.reserve(LineBuffer::kSlack + 2);
+  for (size_t k = 0; k < n; k += 16) std::memcpy(to + k, s + k, 16);
+  to[n] = '\r';
+  to[n + 1] = '\n';
+  st.writefile.commit(n + 2);
+}
+
 }  // namespace
 
 int write_it(State& st, Line line, int spacing, uint32_t indent, int printed, int mono,
@@ -44,10 +56,10 @@ int write_it(State& st, Line line, int spacing, uint32_t indent, int printed, in
 
   bool blank = isblank(s, n);
   if (style == 2) {
-    if (!blank || printed == 1) st.writefile.line(s, n, st.wordlf);
+    if (!blank || printed == 1) writeline(st, s, n);
     printed = blank ? 0 : 1;
   } else if (!blank) {
-    st.writefile.line(s, n, st.wordlf);
+    writeline(st, s, n);
   }
 
   if (carried) std::memmove(s + lead, s + cut + 1, carried);

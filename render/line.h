@@ -11,6 +11,10 @@ namespace ipf {
 
 class LineBuffer {
  public:
+  // Readable bytes kept after the capacity, so that a line can be copied in
+  // fixed-size moves that run past its end.
+  static constexpr size_t kSlack = 64;
+
   size_t size() const { return size_; }
   size_t capacity() const { return cap_; }
   char* data() { return data_.get(); }
@@ -38,7 +42,7 @@ class LineBuffer {
   void grow(size_t n) {
     size_t cap = cap_ ? cap_ : 256;
     while (cap - size_ < n) cap *= 2;
-    std::unique_ptr<char[]> data(new char[cap]);
+    std::unique_ptr<char[]> data(new char[cap + kSlack]());
     if (size_) std::memcpy(data.get(), data_.get(), size_);
     data_ = std::move(data);
     cap_ = cap;
