@@ -25,6 +25,7 @@ void Decoder::run(Sections sections) {
     Frame& f = stack_.back();
     if (st_.writefile.failed()) {
       stack_.clear();
+      buf_.resize(0);
       return;
     }
     Sections expand;
