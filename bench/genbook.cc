@@ -101,9 +101,5 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::string kind = argv[1];
-  Book b = kind == "max" ? maxbook() : kind == "chain" ? chainbook() : hitsbook();
-  ipftest::Bytes bytes = b.bytes();
-  std::FILE* f = std::fopen(argv[2], "wb");
-  if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size() || std::fclose(f) != 0) return 1;
-  return 0;
+  return (kind == "max" ? maxbook() : kind == "chain" ? chainbook() : hitsbook()).save(argv[2]) ? 0 : 1;
 }

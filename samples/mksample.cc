@@ -37,8 +37,5 @@ int main(int argc, char** argv) {
     std::fputs("usage: mksample OUTPUT\n", stderr);
     return 2;
   }
-  ipftest::Bytes bytes = samplebook().bytes();
-  std::FILE* f = std::fopen(argv[1], "wb");
-  if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size() || std::fclose(f) != 0) return 1;
-  return 0;
+  return samplebook().save(argv[1]) ? 0 : 1;
 }

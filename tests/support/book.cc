@@ -1,5 +1,6 @@
 #include "tests/support/book.h"
 
+#include <cstdio>
 #include <sstream>
 
 namespace ipftest {
@@ -139,6 +140,14 @@ Bytes Book::bytes() const {
   for (size_t i = 0; i < headat.size(); ++i) put32(f, headtable + 4 * i, headat[i]);
   for (size_t i = 0; i < sectat.size(); ++i) put32(f, secttable + 4 * i, sectat[i]);
   return f;
+}
+
+bool Book::save(const char* path) const {
+  Bytes b = bytes();
+  std::FILE* f = std::fopen(path, "wb");
+  if (!f) return false;
+  bool ok = std::fwrite(b.data(), 1, b.size(), f) == b.size();
+  return std::fclose(f) == 0 && ok;
 }
 
 }  // namespace ipftest

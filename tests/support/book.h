@@ -81,6 +81,8 @@ class Book {
   }
 
   Bytes bytes() const;
+  // Writes bytes() to `path`; false on any failure.
+  bool save(const char* path) const;
 };
 
 Bytes entrybytes(const Heading& h);
