@@ -11,6 +11,13 @@ namespace {
 // Room for the longest word, its blank, and the overrun of the 16-byte moves.
 constexpr size_t kWordRoom = 256 + kWordSlack;
 
+// The slot size of the codes that end a run of words; words are shorter.
+constexpr uint32_t kStop = 256;
+
+// What an empty word and the blank of 0xFE are copied from.
+const uint8_t kBlanks[kWordSlack] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                                     ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+
 // How much of a record's text the file holds: text past the end of the
 // file is not decoded.
 uint64_t textinfile(const Bytes& file, uint64_t record) {
@@ -18,6 +25,13 @@ uint64_t textinfile(const Bytes& file, uint64_t record) {
 }
 
 }  // namespace
+
+Decoder::Decoder(State& st, int follow, uint32_t width, int style)
+    : st_(st), follow_(follow), width_(width), style_(style) {
+  for (Slot& slot : local_) slot = Slot{kBlanks, 0};
+  for (int code = 0xFA; code <= 0xFF; ++code) local_[code].size = kStop;
+  local_[0xFE].size = 1;
+}
 
 void Decoder::run(Sections sections) {
   push(sections);
@@ -73,25 +87,21 @@ void Decoder::loadsection(Frame& f) {
 // text, are handled in a tight loop over local copies of the state.
 bool Decoder::decode(Frame& f, Sections& expand) {
   if (f.pos >= f.textsize) return false;
-  // The words of the local word list; codes past its end are empty words.
-  for (uint32_t c = 0; c < f.listsize; ++c) {
-    uint32_t w = uint32_t(f.list[2 * c] | f.list[2 * c + 1] << 8);
-    Word word = st_.word(w);
-    local_[c] = Slot{word.at, word.size};
-  }
+  loadwords(f);
   const size_t limit = f.linestart + width_;
   while (f.pos < f.textsize) {
     if (buf_.capacity() - buf_.size() < kWordRoom) buf_.room(kWordRoom);
     size_t size = buf_.size();
     uint32_t from = f.pos;
-    f.pos = appendwords(f.text, f.pos, f.textsize, f.listsize, f.spacing && !f.mono, buf_.data(),
-                        buf_.capacity() - kWordRoom, limit, size);
+    f.pos = appendwords(f.text, f.pos, f.textsize, f.spacing && !f.mono, buf_.data(), buf_.capacity() - kWordRoom,
+                        limit, size);
     buf_.commit(size - buf_.size());
-    if (f.pos != from && size > limit) {
+    // A blank of 0xFE does not test the width.
+    if (f.pos != from && size > limit && f.text[f.pos - 1] != 0xFE) {
       flush(f);
       continue;
     }
-    if (f.pos >= f.textsize || f.text[f.pos] < 0xFA) continue;
+    if (f.pos >= f.textsize || local_[f.text[f.pos]].size != kStop) continue;
     switch (f.text[f.pos++]) {
       case 0xFA:
         flush(f);
@@ -105,10 +115,6 @@ bool Decoder::decode(Frame& f, Sections& expand) {
       case 0xFD:
         if (linebreak(f, expand)) return true;
         break;
-      case 0xFE:
-        buf_.push(' ');
-        if (f.spacing && !f.mono) buf_.push(' ');
-        break;
       default:
         if (!escape(f)) f.pos = f.textsize;
         break;
@@ -117,21 +123,33 @@ bool Decoder::decode(Frame& f, Sections& expand) {
   return false;
 }
 
-// Appends the words of the word codes from `pos` on to the line that ends
-// at data + size, a blank after each when `blank`. Stops before any other
-// code, after the word that makes the line longer than `limit`, or when the
-// buffer is full up to `full`. Returns the position reached.
-uint32_t Decoder::appendwords(const uint8_t* text, uint32_t pos, uint32_t end, uint32_t listsize, bool blank,
-                              char* data, size_t full, size_t limit, size_t& size) const {
+// Points the word codes at the words of the section's local word list;
+// codes past its end are empty words.
+void Decoder::loadwords(const Frame& f) {
   const uint8_t* wordtext = st_.wordtext.data();
+  for (uint32_t c = 0; c < f.listsize; ++c) {
+    Word word = st_.word(uint32_t(f.list[2 * c] | f.list[2 * c + 1] << 8));
+    local_[c] = Slot{wordtext + word.at, word.size};
+  }
+  for (uint32_t c = f.listsize; c < filled_; ++c) local_[c] = Slot{kBlanks, 0};
+  filled_ = f.listsize;
+}
+
+// Appends what the codes from `pos` on stand for (words, and the blank of
+// 0xFE) to the line that ends at data + size, a blank after each when
+// `blank`. Stops before a code of any other kind, after the code that makes
+// the line longer than `limit`, or when the buffer is full up to `full`.
+// Returns the position reached.
+uint32_t Decoder::appendwords(const uint8_t* text, uint32_t pos, uint32_t end, bool blank, char* data, size_t full,
+                              size_t limit, size_t& size) const {
   size_t n = size;
-  while (pos < end && text[pos] < 0xFA && n <= full) {
-    uint8_t code = text[pos++];
-    Slot word = code < listsize ? local_[code] : Slot{0, 0};
-    const uint8_t* from = wordtext + word.at;
+  while (pos < end && n <= full) {
+    Slot word = local_[text[pos]];
+    if (word.size == kStop) break;
+    ++pos;
     char* to = data + n;
-    std::memcpy(to, from, kWordSlack);
-    for (size_t k = kWordSlack; k < word.size; k += kWordSlack) std::memcpy(to + k, from + k, kWordSlack);
+    std::memcpy(to, word.text, kWordSlack);
+    for (size_t k = kWordSlack; k < word.size; k += kWordSlack) std::memcpy(to + k, word.text + k, kWordSlack);
     to[word.size] = ' ';
     n += word.size + (blank ? 1 : 0);
     if (n > limit) break;

@@ -39,8 +39,7 @@ namespace ipf {
 // Renders the text of headings; its buffers serve one heading after another.
 class Decoder {
  public:
-  Decoder(State& st, int follow, uint32_t width, int style)
-      : st_(st), follow_(follow), width_(width), style_(style) {}
+  Decoder(State& st, int follow, uint32_t width, int style);
 
   void run(Sections sections);
 
@@ -66,8 +65,9 @@ class Decoder {
   void push(Sections sections);
   void loadsection(Frame& f);
   bool decode(Frame& f, Sections& expand);
-  uint32_t appendwords(const uint8_t* text, uint32_t pos, uint32_t end, uint32_t listsize, bool blank, char* data,
-                       size_t full, size_t limit, size_t& size) const;
+  void loadwords(const Frame& f);
+  uint32_t appendwords(const uint8_t* text, uint32_t pos, uint32_t end, bool blank, char* data, size_t full,
+                       size_t limit, size_t& size) const;
   bool linebreak(Frame& f, Sections& expand);
   bool escape(Frame& f);
   void finish(Frame& f);
@@ -81,11 +81,15 @@ class Decoder {
   uint32_t width_;
   int style_;
   LineBuffer buf_;
-  // The words of the current section's local word list, filled by decode().
+  // What each text code appends in a run of words: the word of the current
+  // section's local word list for a word code (filled by loadwords()), one
+  // blank for 0xFE, and for the other codes a size of kStop, which ends
+  // the run.
   struct Slot {
-    uint32_t at;
+    const uint8_t* text;
     uint32_t size;
-  } local_[255];
+  } local_[256];
+  uint32_t filled_ = 0;  // word codes below it may hold words
   std::vector<Frame> stack_;
 };
 

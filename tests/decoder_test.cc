@@ -58,6 +58,17 @@ TEST(Decoder, BlanksAndUnformattedText) {
   EXPECT_EQ(convert0(b), kHead1 + "a   b  c\r\nlead\r\nx yz\r\nqr\r\n\r\n");
 }
 
+TEST(Decoder, BlanksDoNotTestTheWidth) {
+  // 0xFE takes the line past the width without a flush; the next word
+  // flushes, and the cut falls at the last of the blanks.
+  Book b;
+  b.heading(0, "T", b.text().say("abcd").blank().blank().say("e"));
+  EXPECT_EQ(convert0(b, "5"), kHead1 + "abcd    \r\ne\r\n\r\n");
+  Book mono;
+  mono.heading(0, "T", mono.text().monoon().say("abcde").blank().blank().blank().say("f"));
+  EXPECT_EQ(convert0(mono, "5"), kHead1 + "abcde  \r\nf\r\n\r\n");
+}
+
 TEST(Decoder, MonoLinesWrapAtTheWidthWithoutCarriedBlank) {
   Book b;
   b.heading(0, "T", b.text().monoon().say("abc").blank().say("def").say("g"));
