@@ -21,11 +21,13 @@ bool isblank(const char* s, size_t n) {
 }
 
 // Writes the n characters of a line and its line end. The line buffer keeps
-// LineBuffer::kSlack readable bytes after every line, so short lines are
-// moved in 16-byte steps that may run past their end.
+// readable bytes after every line, so lines of ordinary length are moved in
+// 16-byte steps that may run past their end.
 void writeline(State& st, const char* s, size_t n) {
-  if (st.wordlf || n > LineBuffer::kSlack) return st.writefile.line(s, n);
-  char* to = st.writefile.reserve(LineBuffer::kSlack + 2);
+  constexpr size_t kShort = 1024;
+  static_assert(LineBuffer::kSlack >= 16, "the moves read up to 15 bytes past a line");
+  if (st.wordlf || n > kShort) return st.writefile.line(s, n, st.wordlf);
+  char* to = st.writefile.reserve(kShort + 16 + 2);
   for (size_t k = 0; k < n; k += 16) std::memcpy(to + k, s + k, 16);
   to[n] = '\r';
   to[n + 1] = '\n';
