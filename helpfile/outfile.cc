@@ -20,7 +20,7 @@ bool OutFile::open(const std::string& path) {
   written_ = 0;
   file_ = std::fopen(path.c_str(), "wb");
   if (file_) std::setvbuf(file_, nullptr, _IONBF, 0);
-  buf_.resize(kFileBuffer);
+  buf_.resize(bufsize_ = kFileBuffer);
   return file_ != nullptr;
 }
 
@@ -30,7 +30,7 @@ void OutFile::discard(uint64_t cap) {
   written_ = 0;
   discarding_ = true;
   cap_ = cap;
-  buf_.resize(kDiscardBuffer);
+  buf_.resize(bufsize_ = kDiscardBuffer);
 }
 
 void OutFile::write(const char* s, size_t n) {
@@ -58,9 +58,14 @@ void OutFile::blanks(size_t n) {
 }
 
 void OutFile::raw(const char* s, size_t n) {
-  if (n > buf_.size() - used_) {
+  if (!isopen()) {
+    failed_ = true;
+    return;
+  }
+  for (size_t k; n > (k = buf_.size() - used_); s += k, n -= k) {
+    std::memcpy(buf_.data() + used_, s, k);
+    used_ += k;
     flush();
-    if (n > buf_.size()) return sink(s, n);
   }
   std::memcpy(buf_.data() + used_, s, n);
   used_ += n;
@@ -69,21 +74,19 @@ void OutFile::raw(const char* s, size_t n) {
 void OutFile::flush() {
   size_t n = used_;
   used_ = 0;
-  sink(buf_.data(), n);
-}
-
-void OutFile::sink(const char* s, size_t n) {
   written_ += n;
   if (failed_ || !n) return;
   if (discarding_) {
     failed_ = written_ > cap_;
-  } else if (!file_ || std::fwrite(s, 1, n, file_) != n) {
+  } else if (!file_ || !writer_.post(file_, buf_, n)) {
     failed_ = true;
   }
+  buf_.resize(bufsize_);
 }
 
 void OutFile::overwritestart(const char* s, size_t n) {
   flush();
+  if (!writer_.drain()) failed_ = true;
   if (failed_ || discarding_) return;
   if (std::fseek(file_, 0, SEEK_SET) != 0 || std::fwrite(s, 1, n, file_) != n)
     failed_ = true;
@@ -92,6 +95,8 @@ void OutFile::overwritestart(const char* s, size_t n) {
 bool OutFile::close() {
   if (!isopen()) return !failed_;
   flush();
+  if (!writer_.drain()) failed_ = true;
+  writer_.stop();
   if (file_ && std::fclose(file_) != 0) failed_ = true;
   file_ = nullptr;
   discarding_ = false;

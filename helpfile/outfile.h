@@ -1,6 +1,7 @@
 // The output text file. Every LF written is stored as CR LF, whatever the
-// platform; no other byte is changed. Writes are buffered, and the first
-// failure is remembered so that a run can report it and stop early.
+// platform; no other byte is changed. Writes are buffered, full buffers are
+// written in the background, and the first failure is remembered so that a
+// run can report it and stop early.
 #pragma once
 
 #include <cstddef>
@@ -9,6 +10,8 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "helpfile/writer.h"
 
 namespace ipf {
 
@@ -47,7 +50,7 @@ class OutFile {
   // those written, which must hold no LF.
   char* reserve(size_t n) {
     if (n > buf_.size() - used_) flush();
-    if (n > buf_.size()) buf_.resize(n);
+    if (n > buf_.size()) buf_.resize(bufsize_ = n);
     return buf_.data() + used_;
   }
   void commit(size_t n) { used_ += n; }
@@ -64,15 +67,16 @@ class OutFile {
  private:
   void raw(const char* s, size_t n);
   void flush();
-  void sink(const char* s, size_t n);
 
   std::FILE* file_ = nullptr;
   bool discarding_ = false;
   uint64_t cap_ = 0;
   bool failed_ = false;
   std::vector<char> buf_;
+  size_t bufsize_ = 0;
   size_t used_ = 0;
   uint64_t written_ = 0;
+  Writer writer_;
 };
 
 }  // namespace ipf

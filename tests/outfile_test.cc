@@ -1,0 +1,55 @@
+#include "helpfile/outfile.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "tests/support/run.h"
+
+namespace ipf {
+namespace {
+
+// Several megabytes, so that many full buffers are written in the
+// background, with lines, LF translation, reserved room, a write larger
+// than the buffer and blanks; then the start is overwritten.
+TEST(OutFile, ManyBuffersArriveInOrder) {
+  ipftest::Sandbox box;
+  OutFile out;
+  ASSERT_TRUE(out.open(box.path("out.txt")));
+  std::string want;
+  out.write("        \n", 9);
+  want += "        \r\n";
+  for (int i = 0; i < 200000; ++i) {
+    std::string n = std::to_string(i);
+    out.line(n.data(), n.size());
+    char* to = out.reserve(n.size());
+    n.copy(to, n.size());
+    out.commit(n.size());
+    out.write("a\nb", 3);
+    want += n + "\r\n" + n + "a\r\nb";
+  }
+  std::string big(3 << 20, 'x');
+  big[12345] = '\n';
+  out.write(big);
+  out.blanks(100);
+  want += big.substr(0, 12345) + "\r\n" + big.substr(12346) + std::string(100, ' ');
+  out.overwritestart("42", 2);
+  want.replace(0, 2, "42");
+  EXPECT_EQ(out.written(), want.size());
+  EXPECT_TRUE(out.close());
+  EXPECT_EQ(box.read("out.txt"), want);
+}
+
+TEST(OutFile, FailureInTheBackgroundIsReported) {
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  OutFile out;
+  ASSERT_TRUE(out.open("/dev/full"));
+  std::string chunk(1 << 16, 'x');
+  for (int i = 0; i < 64 && !out.failed(); ++i) out.write(chunk);
+  EXPECT_TRUE(out.failed());
+  EXPECT_FALSE(out.close());
+}
+
+}  // namespace
+}  // namespace ipf
