@@ -6,32 +6,70 @@ namespace ipf {
 
 namespace {
 
+const char kBlanks[16] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+
 // True when the first n characters are blanks and tabs. Scanned from the
 // end, where a line that holds text usually shows it at once; runs of
 // blanks are skipped eight at a time.
 bool isblank(const char* s, size_t n) {
-  static const uint64_t kBlanks = 0x2020202020202020u;
+  if (n > 0 && s[n - 1] != ' ' && s[n - 1] != '\t') return false;
+  static const uint64_t kEight = 0x2020202020202020u;
   for (uint64_t eight; n >= 8; n -= 8) {
     std::memcpy(&eight, s + n - 8, 8);
-    if (eight != kBlanks) break;
+    if (eight != kEight) break;
   }
   for (; n > 0; --n)
     if (s[n - 1] != ' ' && s[n - 1] != '\t') return false;
   return true;
 }
 
+// Flags the bytes of x that are blanks: bit 7 of each such byte is set.
+uint64_t blankbytes(uint64_t x) {
+  const uint64_t low7 = 0x7F7F7F7F7F7F7F7Fu;
+  x ^= 0x2020202020202020u;
+  return ~(((x & low7) + low7) | x | low7);
+}
+
+// The position of the last blank among s[from..n), or n when there is
+// none. Eight bytes at a time.
+size_t lastblank(const char* s, size_t from, size_t n) {
+  size_t k = n;
+  for (; k - from >= 8; k -= 8) {
+    uint64_t eight;
+    std::memcpy(&eight, s + k - 8, 8);
+    if (uint64_t flags = blankbytes(eight)) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+      return k - 1 - size_t(__builtin_ctzll(flags) / 8);
+#else
+      return k - 8 + size_t((63 - __builtin_clzll(flags)) / 8);
+#endif
+    }
+  }
+  for (; k > from; --k)
+    if (s[k - 1] == ' ') return k - 1;
+  return n;
+}
+
 // Writes the n characters of a line and its line end. The line buffer keeps
 // readable bytes after every line, so lines of ordinary length are moved in
-// 16-byte steps that may run past their end.
+// fixed 16-byte steps that may run past their end.
 void writeline(State& st, const char* s, size_t n) {
   constexpr size_t kShort = 1024;
-  static_assert(LineBuffer::kSlack >= 16, "the moves read up to 15 bytes past a line");
+  constexpr size_t kFixed = 128;  // moved whatever the length
+  static_assert(LineBuffer::kSlack >= kFixed, "the moves read up to kFixed bytes from a line's start");
   if (st.wordlf || n > kShort) return st.writefile.line(s, n, st.wordlf);
-  char* to = st.writefile.reserve(kShort + 16 + 2);
-  for (size_t k = 0; k < n; k += 16) std::memcpy(to + k, s + k, 16);
+  char* to = st.writefile.reserve(kShort + 2);
+  for (size_t k = 0; k < kFixed; k += 16) std::memcpy(to + k, s + k, 16);
+  for (size_t k = kFixed; k < n; k += 16) std::memcpy(to + k, s + k, 16);
   to[n] = '\r';
   to[n + 1] = '\n';
   st.writefile.commit(n + 2);
+}
+
+// Lays down at least n blanks from s on, in 16-byte steps.
+void fillblanks(char* s, size_t n) {
+  std::memcpy(s, kBlanks, 16);
+  for (size_t k = 16; k < n; k += 16) std::memcpy(s + k, kBlanks, 16);
 }
 
 }  // namespace
@@ -43,15 +81,7 @@ int write_it(State& st, Line line, int spacing, uint32_t indent, int printed, in
   if (n > 0 && s[n - 1] == ' ') --n;
 
   size_t lead = size_t(st.mgin) + indent;
-  size_t cut = n;  // position of the blank where the line is cut
-  if (n > width) {
-    for (size_t k = n; k > lead; --k) {
-      if (s[k - 1] == ' ') {
-        cut = k - 1;
-        break;
-      }
-    }
-  }
+  size_t cut = n > width && n > lead ? lastblank(s, lead, n) : n;  // the blank where the line is cut
   bool wrapped = cut < n;
   size_t carried = wrapped ? n - cut - 1 : 0;
   n = cut;
@@ -64,10 +94,24 @@ int write_it(State& st, Line line, int spacing, uint32_t indent, int printed, in
     writeline(st, s, n);
   }
 
-  if (carried) std::memmove(s + lead, s + cut + 1, carried);
-  line.resize(lead + carried);
-  if (lead) std::memset(line.data(), ' ', lead);
-  if (wrapped && spacing == 1 && mono == 0) line.push(' ');
+  // Refill: the lead blanks, the carried text and its blank. Carried text
+  // of up to 32 characters is held aside while the blanks are laid down in
+  // 16-byte steps; the bytes read and written past the line lie in the
+  // buffer's slack.
+  char held[32];
+  std::memcpy(held, s + cut + 1, sizeof held);
+  bool longcarry = carried > sizeof held;
+  if (longcarry) std::memmove(s + lead, s + cut + 1, carried);
+  line.resize(lead + carried + 1);
+  s = line.data();
+  if (longcarry) {
+    std::memset(s, ' ', lead);
+  } else {
+    fillblanks(s, lead);
+    std::memcpy(s + lead, held, sizeof held);
+  }
+  s[lead + carried] = ' ';
+  line.resize(lead + carried + (wrapped && spacing == 1 && mono == 0 ? 1 : 0));
   return printed;
 }
 

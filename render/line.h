@@ -11,9 +11,11 @@ namespace ipf {
 
 class LineBuffer {
  public:
-  // Readable bytes kept after the capacity, so that a line can be copied in
-  // fixed-size moves that run past its end.
-  static constexpr size_t kSlack = 64;
+  // Bytes kept after the capacity, so that a line can be copied in
+  // fixed-size moves that run past its end. There is always a buffer.
+  static constexpr size_t kSlack = 128;
+
+  LineBuffer() { grow(1); }
 
   size_t size() const { return size_; }
   size_t capacity() const { return cap_; }
