@@ -6,7 +6,7 @@
 namespace ipf {
 
 namespace {
-constexpr size_t kFileBuffer = 1 << 18;
+constexpr size_t kFileBuffer = 1 << 20;
 constexpr size_t kDiscardBuffer = 1 << 12;
 }  // namespace
 

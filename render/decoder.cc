@@ -10,6 +10,8 @@ namespace {
 
 // Room for the longest word, its blank, and the overrun of the 16-byte moves.
 constexpr size_t kWordRoom = 256 + kWordSlack;
+// How much of the next section record is fetched ahead.
+constexpr size_t kPrefetch = 512;
 
 // The slot size of the codes that end a run of words; words are shorter.
 constexpr uint32_t kStop = 256;
@@ -74,6 +76,9 @@ void Decoder::loadsection(Frame& f) {
   if (s >= st_.sectcount) return;
   const Bytes& file = st_.myfile.bytes();
   uint64_t at = st_.sectionat(s);
+  // Sections are mostly read in the order of the file: the next record is
+  // fetched while this one is decoded.
+  if (s + 1 < st_.sectcount) file.prefetch(st_.sectionat(s + 1), kPrefetch);
   f.listsize = file.at(at + 5);
   uint32_t size = file.le16(at + 6);
   f.text = file.run(at + 8, size);
