@@ -51,29 +51,32 @@ Heading decodeheading(const State& st, uint32_t i) {
 Sections getheading(State& st, uint32_t i, int mode, int style) {
   Heading h = decodeheading(st, i);
   st.consume(i);
+  // The line after the margin is built whole and written in one go.
+  char line[6 + 11 + 3 + 4 + sizeof h.title + 2];
+  size_t n = 0;
+  auto put = [&](const void* s, size_t k) {
+    std::memcpy(line + n, s, k);
+    n += k;
+  };
   char num[11];
   size_t d = ictoa(i + 1, num);
-  const char tail[2] = {char('0' + h.level()), h.plus() ? '+' : ' '};
-  OutFile& out = st.writefile;
-  const char* title = reinterpret_cast<const char*>(h.title);
-  out.blanks(size_t(st.mgin) + 1);
+  const char tail[3] = {'/', char('0' + h.level()), h.plus() ? '+' : ' '};
   if (mode == 1) {
-    out.blanks(6 - d);
-    out.write(num, d);
-    out.write("/", 1);
-    out.write(tail, 2);
-    out.blanks(4);
-    out.write(title, h.titlesize);
-    out.newline();
+    put("      ", d < 6 ? 6 - d : 0);
+    put(num, d);
+    put(tail, 3);
+    put("    ", 4);
+    put(h.title, h.titlesize);
+    put("\n", 1);
   } else {
-    out.write(title, h.titlesize);
-    out.blanks(4);
-    out.write(num, d);
-    out.write("/", 1);
-    out.write(tail, 2);
-    out.newline();
-    if (style != 0) out.newline();
+    put(h.title, h.titlesize);
+    put("    ", 4);
+    put(num, d);
+    put(tail, 3);
+    put("\n\n", style != 0 ? 2 : 1);
   }
+  st.writefile.blanks(size_t(st.mgin) + 1);
+  st.writefile.write(line, n);
   return h.sections;
 }
 

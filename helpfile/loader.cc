@@ -66,15 +66,21 @@ void buildwordp(State& st) {
   for (uint32_t w = 0; w < st.wordcount && at < st.mmarr.avail(); ++w) {
     st.wordp.push_back(uint32_t(at));
     uint8_t len = st.mmarr.at(at);
-    st.words.push_back(len > 1 ? Word{uint32_t(text), uint8_t(len - 1)} : Word());
-    text += st.words.back().size;
+    text += len > 1 ? len - 1 : 0;
     at += len;
   }
   st.wordp.push_back(0);
   st.wordtext.assign(text + kWordSlack, 0);
+  st.words.resize(st.wordp.size() - 1);
+  text = 0;
   for (size_t w = 0; w < st.words.size(); ++w) {
-    const Word& word = st.words[w];
-    if (word.size) std::memcpy(&st.wordtext[word.at], st.mmarr.run(st.wordp[w] + 1, word.size), word.size);
+    uint8_t len = st.mmarr.at(st.wordp[w]);
+    if (len < 2) continue;
+    Word& word = st.words[w];
+    word.text = &st.wordtext[text];
+    word.size = len - 1u;
+    std::memcpy(&st.wordtext[text], st.mmarr.run(st.wordp[w] + 1, word.size), word.size);
+    text += word.size;
   }
   st.wordlf = std::memchr(st.wordtext.data(), '\n', text) != nullptr;
 }

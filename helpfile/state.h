@@ -14,12 +14,13 @@ namespace ipf {
 
 // The text of one dictionary word, in State::wordtext. At least kWordSlack
 // readable bytes follow every word, so short words can be copied in one
-// fixed-size move.
-struct Word {
-  uint32_t at = 0;
-  uint8_t size = 0;
-};
+// fixed-size move; an empty word points at kWordSlack zeros.
 constexpr size_t kWordSlack = 16;
+inline constexpr uint8_t kNoText[kWordSlack] = {};
+struct Word {
+  const uint8_t* text = kNoText;
+  uint32_t size = 0;
+};
 
 struct State {
   InFile myfile;

@@ -16,7 +16,7 @@ constexpr size_t kPrefetch = 512;
 // The slot size of the codes that end a run of words; words are shorter.
 constexpr uint32_t kStop = 256;
 
-// What an empty word and the blank of 0xFE are copied from.
+// What the blank of 0xFE is copied from.
 const uint8_t kBlanks[kWordSlack] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
                                      ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
 
@@ -30,8 +30,7 @@ uint64_t textinfile(const Bytes& file, uint64_t record) {
 
 Decoder::Decoder(State& st, int follow, uint32_t width, int style)
     : st_(st), follow_(follow), width_(width), style_(style) {
-  for (Slot& slot : local_) slot = Slot{kBlanks, 0};
-  for (int code = 0xFA; code <= 0xFF; ++code) local_[code].size = kStop;
+  for (int code = 0xFA; code <= 0xFF; ++code) local_[code] = Word{kBlanks, kStop};
   local_[0xFE].size = 1;
 }
 
@@ -131,12 +130,9 @@ bool Decoder::decode(Frame& f, Sections& expand) {
 // Points the word codes at the words of the section's local word list;
 // codes past its end are empty words.
 void Decoder::loadwords(const Frame& f) {
-  const uint8_t* wordtext = st_.wordtext.data();
-  for (uint32_t c = 0; c < f.listsize; ++c) {
-    Word word = st_.word(uint32_t(f.list[2 * c] | f.list[2 * c + 1] << 8));
-    local_[c] = Slot{wordtext + word.at, word.size};
-  }
-  for (uint32_t c = f.listsize; c < filled_; ++c) local_[c] = Slot{kBlanks, 0};
+  const uint8_t* entry = f.list;
+  for (uint32_t c = 0; c < f.listsize; ++c, entry += 2) local_[c] = st_.word(uint32_t(entry[0] | entry[1] << 8));
+  for (uint32_t c = f.listsize; c < filled_; ++c) local_[c] = Word();
   filled_ = f.listsize;
 }
 
@@ -149,7 +145,7 @@ uint32_t Decoder::appendwords(const uint8_t* text, uint32_t pos, uint32_t end, b
                               size_t limit, size_t& size) const {
   size_t n = size;
   while (pos < end && n <= full) {
-    Slot word = local_[text[pos]];
+    Word word = local_[text[pos]];
     if (word.size == kStop) break;
     ++pos;
     char* to = data + n;

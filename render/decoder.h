@@ -85,10 +85,7 @@ class Decoder {
   // section's local word list for a word code (filled by loadwords()), one
   // blank for 0xFE, and for the other codes a size of kStop, which ends
   // the run.
-  struct Slot {
-    const uint8_t* text;
-    uint32_t size;
-  } local_[256];
+  Word local_[256];
   uint32_t filled_ = 0;  // word codes below it may hold words
   std::vector<Frame> stack_;
 };

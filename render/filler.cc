@@ -50,14 +50,19 @@ size_t lastblank(const char* s, size_t from, size_t n) {
   return n;
 }
 
+constexpr size_t kShort = 1024;  // longer lines are written by writelong()
+constexpr size_t kFixed = 128;   // moved whatever the length
+
+// Writes a line longer than kShort, or any line when a word holds a LF.
+// Kept out of line so that writeline() stays small.
+[[gnu::noinline]] void writelong(State& st, const char* s, size_t n) { st.writefile.line(s, n, st.wordlf); }
+
 // Writes the n characters of a line and its line end. The line buffer keeps
 // readable bytes after every line, so lines of ordinary length are moved in
 // fixed 16-byte steps that may run past their end.
 void writeline(State& st, const char* s, size_t n) {
-  constexpr size_t kShort = 1024;
-  constexpr size_t kFixed = 128;  // moved whatever the length
   static_assert(LineBuffer::kSlack >= kFixed, "the moves read up to kFixed bytes from a line's start");
-  if (st.wordlf || n > kShort) return st.writefile.line(s, n, st.wordlf);
+  if (st.wordlf || n > kShort) return writelong(st, s, n);
   char* to = st.writefile.reserve(kShort + 2);
   for (size_t k = 0; k < kFixed; k += 16) std::memcpy(to + k, s + k, 16);
   for (size_t k = kFixed; k < n; k += 16) std::memcpy(to + k, s + k, 16);
