@@ -26,6 +26,11 @@ uint64_t textinfile(const Bytes& file, uint64_t record) {
   return record + 8 < file.size() ? file.size() - record - 8 : 0;
 }
 
+// Copies the bytes of a long word after its first kWordSlack.
+[[gnu::noinline]] void copyrest(char* to, const uint8_t* from, size_t n) {
+  for (size_t k = kWordSlack; k < n; k += kWordSlack) std::memcpy(to + k, from + k, kWordSlack);
+}
+
 }  // namespace
 
 Decoder::Decoder(State& st, int follow, uint32_t width, int style)
@@ -97,8 +102,8 @@ bool Decoder::decode(Frame& f, Sections& expand) {
     if (buf_.capacity() - buf_.size() < kWordRoom) buf_.room(kWordRoom);
     size_t size = buf_.size();
     uint32_t from = f.pos;
-    f.pos = appendwords(f.text, f.pos, f.textsize, f.spacing && !f.mono, buf_.data(), buf_.capacity() - kWordRoom,
-                        limit, size);
+    f.pos = appendwords(f.text, f.pos, f.textsize, f.spacing && !f.mono, buf_.data(),
+                        std::min(limit, buf_.capacity() - kWordRoom), size);
     buf_.commit(size - buf_.size());
     // A blank of 0xFE does not test the width.
     if (f.pos != from && size > limit && f.text[f.pos - 1] != 0xFE) {
@@ -138,25 +143,28 @@ void Decoder::loadwords(const Frame& f) {
 
 // Appends what the codes from `pos` on stand for (words, and the blank of
 // 0xFE) to the line that ends at data + size, a blank after each when
-// `blank`. Stops before a code of any other kind, after the code that makes
-// the line longer than `limit`, or when the buffer is full up to `full`.
-// Returns the position reached.
-uint32_t Decoder::appendwords(const uint8_t* text, uint32_t pos, uint32_t end, bool blank, char* data, size_t full,
-                              size_t limit, size_t& size) const {
-  size_t n = size;
-  while (pos < end && n <= full) {
-    Word word = local_[text[pos]];
-    if (word.size == kStop) break;
-    ++pos;
-    char* to = data + n;
-    std::memcpy(to, word.text, kWordSlack);
-    for (size_t k = kWordSlack; k < word.size; k += kWordSlack) std::memcpy(to + k, word.text + k, kWordSlack);
-    to[word.size] = ' ';
-    n += word.size + (blank ? 1 : 0);
-    if (n > limit) break;
+// `blank`. Stops before a code of any other kind, or after the code that
+// takes the buffer's size past `stop`. Returns the position reached.
+uint32_t Decoder::appendwords(const uint8_t* text, uint32_t pos, uint32_t end, bool blank, char* data, size_t stop,
+                              size_t& size) const {
+  const uint8_t* code = text + pos;
+  const uint8_t* last = text + end;
+  char* to = data + size;
+  char* full = data + stop;
+  while (code < last) {
+    const Word* word = &local_[*code];
+    const uint8_t* from = word->text;
+    size_t n = word->size;
+    if (n == kStop) break;
+    ++code;
+    std::memcpy(to, from, kWordSlack);
+    if (n > kWordSlack) copyrest(to, from, n);
+    to[n] = ' ';
+    to += n + (blank ? 1 : 0);
+    if (to > full) break;
   }
-  size = n;
-  return pos;
+  size = size_t(to - data);
+  return uint32_t(code - text);
 }
 
 bool Decoder::linebreak(Frame& f, Sections& expand) {

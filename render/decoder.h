@@ -66,8 +66,8 @@ class Decoder {
   void loadsection(Frame& f);
   bool decode(Frame& f, Sections& expand);
   void loadwords(const Frame& f);
-  uint32_t appendwords(const uint8_t* text, uint32_t pos, uint32_t end, bool blank, char* data, size_t full,
-                       size_t limit, size_t& size) const;
+  uint32_t appendwords(const uint8_t* text, uint32_t pos, uint32_t end, bool blank, char* data, size_t stop,
+                       size_t& size) const;
   bool linebreak(Frame& f, Sections& expand);
   bool escape(Frame& f);
   void finish(Frame& f);

@@ -107,8 +107,7 @@ int write_it(State& st, Line line, int spacing, uint32_t indent, int printed, in
   std::memcpy(held, s + cut + 1, sizeof held);
   bool longcarry = carried > sizeof held;
   if (longcarry) std::memmove(s + lead, s + cut + 1, carried);
-  line.resize(lead + carried + 1);
-  s = line.data();
+  s = line.reserve(lead + carried + 1);
   if (longcarry) {
     std::memset(s, ' ', lead);
   } else {
@@ -116,7 +115,7 @@ int write_it(State& st, Line line, int spacing, uint32_t indent, int printed, in
     std::memcpy(s + lead, held, sizeof held);
   }
   s[lead + carried] = ' ';
-  line.resize(lead + carried + (wrapped && spacing == 1 && mono == 0 ? 1 : 0));
+  line.setsize(lead + carried + (wrapped && spacing == 1 && mono == 0 ? 1 : 0));
   return printed;
 }
 

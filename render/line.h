@@ -39,6 +39,12 @@ class LineBuffer {
     if (n > size_) std::memset(room(n - size_), ' ', n - size_);
     size_ = n;
   }
+  // A capacity of at least n bytes, the bytes kept.
+  void reserve(size_t n) {
+    if (cap_ < n) grow(n - size_);
+  }
+  // Takes the buffer to n bytes (n <= capacity), written by the caller.
+  void setsize(size_t n) { size_ = n; }
 
  private:
   void grow(size_t n) {
@@ -62,8 +68,13 @@ class Line {
 
   size_t size() const { return buf_.size() - start_; }
   char* data() { return buf_.data() + start_; }
-  void push(char c) { buf_.push(c); }
   void resize(size_t n) { buf_.resize(start_ + n); }
+  // Room for a line of n bytes, which setsize() then takes in.
+  char* reserve(size_t n) {
+    buf_.reserve(start_ + n);
+    return data();
+  }
+  void setsize(size_t n) { buf_.setsize(start_ + n); }
 
  private:
   LineBuffer& buf_;

@@ -58,6 +58,18 @@ TEST(Decoder, BlanksAndUnformattedText) {
   EXPECT_EQ(convert0(b), kHead1 + "a   b  c\r\nlead\r\nx yz\r\nqr\r\n\r\n");
 }
 
+TEST(Decoder, WordsOfEveryLength) {
+  // Words are copied in 16-byte steps: lengths around the steps, and the
+  // longest word there can be, each whole and in order.
+  for (size_t len : {1, 15, 16, 17, 31, 32, 33, 200, 254}) {
+    std::string a(len, 'a'), b(len, 'b');
+    Book book;
+    book.heading(0, "T", book.text().say(a + " " + b + " c"));
+    EXPECT_EQ(convert0(book, "1000"), kHead1 + a + " " + b + " c\r\n\r\n") << len;
+    EXPECT_EQ(convert0(book, std::to_string(len + 1)), kHead1 + a + "\r\n" + b + "\r\nc\r\n\r\n") << len;
+  }
+}
+
 TEST(Decoder, BlanksDoNotTestTheWidth) {
   // 0xFE takes the line past the width without a flush; the next word
   // flushes, and the cut falls at the last of the blanks.
