@@ -34,11 +34,6 @@ class Bytes {
     return tail(k);
   }
 
-  // Asks the processor to fetch bytes k to k + len - 1 ahead of their use.
-  void prefetch(uint64_t k, size_t len) const {
-    for (size_t d = 0; d < len && k + d < avail_; d += 64) __builtin_prefetch(data_ + k + d);
-  }
-
   // The part of this window from `start` on, at most `len` bytes long.
   Bytes sub(uint64_t start, uint64_t len) const;
 

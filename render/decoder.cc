@@ -10,8 +10,6 @@ namespace {
 
 // Room for the longest word, its blank, and the overrun of the 16-byte moves.
 constexpr size_t kWordRoom = 256 + kWordSlack;
-// How much of the next section record is fetched ahead.
-constexpr size_t kPrefetch = 512;
 
 // The slot size of the codes that end a run of words; words are shorter.
 constexpr uint32_t kStop = 256;
@@ -80,9 +78,6 @@ void Decoder::loadsection(Frame& f) {
   if (s >= st_.sectcount) return;
   const Bytes& file = st_.myfile.bytes();
   uint64_t at = st_.sectionat(s);
-  // Sections are mostly read in the order of the file: the next record is
-  // fetched while this one is decoded.
-  if (s + 1 < st_.sectcount) file.prefetch(st_.sectionat(s + 1), kPrefetch);
   f.listsize = file.at(at + 5);
   uint32_t size = file.le16(at + 6);
   f.text = file.run(at + 8, size);
@@ -135,8 +130,13 @@ bool Decoder::decode(Frame& f, Sections& expand) {
 // Points the word codes at the words of the section's local word list;
 // codes past its end are empty words.
 void Decoder::loadwords(const Frame& f) {
+  const Word* words = st_.words.data();
+  const size_t count = st_.words.size();
   const uint8_t* entry = f.list;
-  for (uint32_t c = 0; c < f.listsize; ++c, entry += 2) local_[c] = st_.word(uint32_t(entry[0] | entry[1] << 8));
+  for (uint32_t c = 0; c < f.listsize; ++c, entry += 2) {
+    uint32_t w = uint32_t(entry[0] | entry[1] << 8);
+    local_[c] = w < count ? words[w] : Word();
+  }
   for (uint32_t c = f.listsize; c < filled_; ++c) local_[c] = Word();
   filled_ = f.listsize;
 }
