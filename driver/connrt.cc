@@ -15,7 +15,7 @@ namespace {
 constexpr int kMaxMargin = 198;
 
 void contentslist(State& st) {
-  for (uint32_t i = 0; i < st.headcount && !st.writefile.failed(); ++i) getheading(st, i, 1, 0);
+  for (uint32_t i = 0; i < st.headcount && !st.writefile.failed(); ++i) getheading(st, st.writefile, i, 1, 0);
   st.myfile.close();
   st.writefile.close();
 }

@@ -48,7 +48,7 @@ Heading decodeheading(const State& st, uint32_t i) {
   return h;
 }
 
-Sections getheading(State& st, uint32_t i, int mode, int style) {
+Sections getheading(State& st, OutFile& out, uint32_t i, int mode, int style) {
   Heading h = decodeheading(st, i);
   st.consume(i);
   // The line after the margin is built whole and written in one go.
@@ -75,8 +75,8 @@ Sections getheading(State& st, uint32_t i, int mode, int style) {
     put(tail, 3);
     put("\n\n", style != 0 ? 2 : 1);
   }
-  st.writefile.blanks(size_t(st.mgin) + 1);
-  st.writefile.write(line, n);
+  out.blanks(size_t(st.mgin) + 1);
+  out.write(line, n);
   return h.sections;
 }
 

@@ -39,8 +39,8 @@ struct Heading {
 Heading decodeheading(const State& st, uint32_t i);
 
 // Writes heading i's contents line (mode 1) or heading line (any other
-// mode), marks it consumed and returns its section numbers.
-Sections getheading(State& st, uint32_t i, int mode, int style);
+// mode) to `out`, marks it consumed and returns its section numbers.
+Sections getheading(State& st, OutFile& out, uint32_t i, int mode, int style);
 // Hands heading i out for expansion in place: its section numbers, and
 // heading i consumed. A title beginning with "Glossary" (any case) is
 // refused: the count is 0 and the heading stays unconsumed.

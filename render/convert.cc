@@ -11,7 +11,7 @@ namespace ipf {
 namespace {
 
 void convertheading(State& st, const Conversion& c, Decoder& decoder, uint32_t i) {
-  decoder.run(getheading(st, i, int(c.mode), c.style));
+  decoder.run(getheading(st, st.writefile, i, int(c.mode), c.style));
 }
 
 // Converts the headings after the range that lie deeper than its last one.
@@ -41,7 +41,7 @@ void clamprange(Conversion& c, uint32_t headcount) {
 
 int convertrange(State& st, const Conversion& c) {
   if (c.mode == 2) st.writefile.write("        \n", 9);
-  Decoder decoder(st, c.follow, c.width, c.style);
+  Decoder decoder(st, st.writefile, c.follow, c.width, c.style);
   for (uint32_t i = c.firsthead; i < c.lasthead && !st.writefile.failed(); ++i)
     if (!st.consumed(i)) convertheading(st, c, decoder, i);
   uint32_t i = subheadingwalk(st, c, decoder);

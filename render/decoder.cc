@@ -31,8 +31,8 @@ uint64_t textinfile(const Bytes& file, uint64_t record) {
 
 }  // namespace
 
-Decoder::Decoder(State& st, int follow, uint32_t width, int style)
-    : st_(st), follow_(follow), width_(width), style_(style) {
+Decoder::Decoder(State& st, OutFile& out, int follow, uint32_t width, int style)
+    : st_(st), out_(out), follow_(follow), width_(width), style_(style) {
   for (int code = 0xFA; code <= 0xFF; ++code) local_[code] = Word{kBlanks, kStop};
   local_[0xFE].size = 1;
 }
@@ -41,7 +41,7 @@ void Decoder::run(Sections sections) {
   push(sections);
   while (!stack_.empty()) {
     Frame& f = stack_.back();
-    if (st_.writefile.failed()) {
+    if (out_.failed()) {
       stack_.clear();
       buf_.resize(0);
       return;
@@ -207,11 +207,11 @@ bool Decoder::escape(Frame& f) {
 
 void Decoder::finish(Frame& f) {
   flush(f);
-  if (style_ == 1 || (style_ == 2 && f.printed == 1)) st_.writefile.newline();
+  if (style_ == 1 || (style_ == 2 && f.printed == 1)) out_.newline();
 }
 
 void writesection(State& st, Sections sections, int follow, uint32_t width, int style) {
-  Decoder(st, follow, width, style).run(sections);
+  Decoder(st, st.writefile, follow, width, style).run(sections);
 }
 
 }  // namespace ipf

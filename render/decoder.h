@@ -39,7 +39,7 @@ namespace ipf {
 // Renders the text of headings; its buffers serve one heading after another.
 class Decoder {
  public:
-  Decoder(State& st, int follow, uint32_t width, int style);
+  Decoder(State& st, OutFile& out, int follow, uint32_t width, int style);
 
   void run(Sections sections);
 
@@ -72,11 +72,12 @@ class Decoder {
   bool escape(Frame& f);
   void finish(Frame& f);
   void flush(Frame& f) {
-    f.printed = write_it(st_, line(f), f.spacing, f.indent, f.printed, f.mono, width_, style_);
+    f.printed = write_it(st_, out_, line(f), f.spacing, f.indent, f.printed, f.mono, width_, style_);
   }
   Line line(const Frame& f) { return Line(buf_, f.linestart); }
 
   State& st_;
+  OutFile& out_;
   int follow_;
   uint32_t width_;
   int style_;

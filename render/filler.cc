@@ -55,20 +55,20 @@ constexpr size_t kFixed = 128;   // moved whatever the length
 
 // Writes a line longer than kShort, or any line when a word holds a LF.
 // Kept out of line so that writeline() stays small.
-[[gnu::noinline]] void writelong(State& st, const char* s, size_t n) { st.writefile.line(s, n, st.wordlf); }
+[[gnu::noinline]] void writelong(OutFile& out, const char* s, size_t n, bool lf) { out.line(s, n, lf); }
 
 // Writes the n characters of a line and its line end. The line buffer keeps
 // readable bytes after every line, so lines of ordinary length are moved in
 // fixed 16-byte steps that may run past their end.
-void writeline(State& st, const char* s, size_t n) {
+void writeline(const State& st, OutFile& out, const char* s, size_t n) {
   static_assert(LineBuffer::kSlack >= kFixed, "the moves read up to kFixed bytes from a line's start");
-  if (st.wordlf || n > kShort) return writelong(st, s, n);
-  char* to = st.writefile.reserve(kShort + 2);
+  if (st.wordlf || n > kShort) return writelong(out, s, n, st.wordlf);
+  char* to = out.reserve(kShort + 2);
   for (size_t k = 0; k < kFixed; k += 16) std::memcpy(to + k, s + k, 16);
   for (size_t k = kFixed; k < n; k += 16) std::memcpy(to + k, s + k, 16);
   to[n] = '\r';
   to[n + 1] = '\n';
-  st.writefile.commit(n + 2);
+  out.commit(n + 2);
 }
 
 // Lays down at least n blanks from s on, in 16-byte steps.
@@ -79,7 +79,7 @@ void fillblanks(char* s, size_t n) {
 
 }  // namespace
 
-int write_it(State& st, Line line, int spacing, uint32_t indent, int printed, int mono,
+int write_it(const State& st, OutFile& out, Line line, int spacing, uint32_t indent, int printed, int mono,
              uint32_t width, int style) {
   char* s = line.data();
   size_t n = line.size();
@@ -93,10 +93,10 @@ int write_it(State& st, Line line, int spacing, uint32_t indent, int printed, in
 
   bool blank = isblank(s, n);
   if (style == 2) {
-    if (!blank || printed == 1) writeline(st, s, n);
+    if (!blank || printed == 1) writeline(st, out, s, n);
     printed = blank ? 0 : 1;
   } else if (!blank) {
-    writeline(st, s, n);
+    writeline(st, out, s, n);
   }
 
   // Refill: the lead blanks, the carried text and its blank. Carried text

@@ -16,7 +16,7 @@
 
 namespace ipf {
 
-int write_it(State& st, Line line, int spacing, uint32_t indent, int printed, int mono,
+int write_it(const State& st, OutFile& out, Line line, int spacing, uint32_t indent, int printed, int mono,
              uint32_t width, int style);
 
 }  // namespace ipf

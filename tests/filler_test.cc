@@ -63,7 +63,7 @@ TEST(Filler, Cases) {
     std::string start = "PREFIX" + c.line;
     ipf::LineBuffer buf;
     buf.append(start.data(), start.size());
-    int printed = ipf::write_it(st, ipf::Line(buf, 6), c.spacing, c.indent, c.printed, c.mono, c.width, c.style);
+    int printed = ipf::write_it(st, st.writefile, ipf::Line(buf, 6), c.spacing, c.indent, c.printed, c.mono, c.width, c.style);
     st.writefile.close();
     EXPECT_EQ(box.read("out"), c.written) << c.name;
     EXPECT_EQ(std::string(buf.data(), buf.size()), "PREFIX" + c.next) << c.name;

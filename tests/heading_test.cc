@@ -185,7 +185,7 @@ TEST(Heading, GetdepthAnswersForConsumedHeadings) {
   loadbook(st, b.bytes());
   Sandbox box;
   st.writefile.open(box.path("o"));
-  ipf::getheading(st, 1, 0, 1);
+  ipf::getheading(st, st.writefile, 1, 0, 1);
   EXPECT_TRUE(st.consumed(1));
   EXPECT_EQ(ipf::getdepth(st, 1), 14u);
   EXPECT_EQ(ipf::getdepth(st, 0), 5u);
