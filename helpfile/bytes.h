@@ -34,6 +34,13 @@ class Bytes {
     return tail(k);
   }
 
+  // Makes the copy that runs across the end are handed out from. run() makes
+  // it when first needed; after this call, run() only reads, so that
+  // several threads may share the window.
+  void maketail() const {
+    if (avail_) tail(avail_ - 1);
+  }
+
   // The part of this window from `start` on, at most `len` bytes long.
   Bytes sub(uint64_t start, uint64_t len) const;
 

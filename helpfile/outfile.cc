@@ -8,6 +8,7 @@ namespace ipf {
 namespace {
 constexpr size_t kFileBuffer = 1 << 20;
 constexpr size_t kDiscardBuffer = 1 << 12;
+constexpr size_t kRelayBuffer = 1 << 20;
 }  // namespace
 
 OutFile::OutFile() = default;
@@ -31,6 +32,14 @@ void OutFile::discard(uint64_t cap) {
   discarding_ = true;
   cap_ = cap;
   buf_.resize(bufsize_ = kDiscardBuffer);
+}
+
+void OutFile::relay(std::function<bool(const char*, size_t)> to) {
+  close();
+  failed_ = false;
+  written_ = 0;
+  relay_ = std::move(to);
+  buf_.resize(bufsize_ = kRelayBuffer);
 }
 
 void OutFile::write(const char* s, size_t n) {
@@ -78,6 +87,8 @@ void OutFile::flush() {
   if (failed_ || !n) return;
   if (discarding_) {
     failed_ = written_ > cap_;
+  } else if (relay_) {
+    failed_ = !relay_(buf_.data(), n);
   } else if (!file_ || !writer_.post(file_, buf_, n)) {
     failed_ = true;
   }
@@ -87,7 +98,7 @@ void OutFile::flush() {
 void OutFile::overwritestart(const char* s, size_t n) {
   flush();
   if (!writer_.drain()) failed_ = true;
-  if (failed_ || discarding_) return;
+  if (failed_ || !file_) return;
   if (std::fseek(file_, 0, SEEK_SET) != 0 || std::fwrite(s, 1, n, file_) != n)
     failed_ = true;
 }
@@ -100,6 +111,7 @@ bool OutFile::close() {
   if (file_ && std::fclose(file_) != 0) failed_ = true;
   file_ = nullptr;
   discarding_ = false;
+  relay_ = nullptr;
   return !failed_;
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,8 +28,13 @@ class OutFile {
   // No file: bytes are counted and dropped, and the stream fails once more
   // than `cap` bytes were written (for running books from memory).
   void discard(uint64_t cap);
+  // No file: the bytes go on to `to` whenever the buffer is full or
+  // flush() is called; `to` returns false when it could not take them.
+  void relay(std::function<bool(const char*, size_t)> to);
 
   void write(const char* s, size_t n);
+  // Writes n bytes as they are: a LF stays a LF.
+  void raw(const char* s, size_t n);
   void write(const std::string& s) { write(s.data(), s.size()); }
   void blanks(size_t n);
   void newline() { raw("\r\n", 2); }
@@ -55,21 +61,22 @@ class OutFile {
   }
   void commit(size_t n) { used_ += n; }
 
+  // Hands the buffered bytes on.
+  void flush();
   // Writes `s` over the first bytes of the file; the rest stays as written.
   void overwritestart(const char* s, size_t n);
   // Flushes and closes. False when any write, seek or the close failed.
   bool close();
 
-  bool isopen() const { return file_ || discarding_; }
+  bool isopen() const { return file_ || discarding_ || relay_; }
   bool failed() const { return failed_; }
   uint64_t written() const { return written_ + used_; }
 
  private:
-  void raw(const char* s, size_t n);
-  void flush();
 
   std::FILE* file_ = nullptr;
   bool discarding_ = false;
+  std::function<bool(const char*, size_t)> relay_;
   uint64_t cap_ = 0;
   bool failed_ = false;
   std::vector<char> buf_;

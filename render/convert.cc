@@ -1,28 +1,57 @@
 #include "render/convert.h"
 
 #include <cstdio>
+#include <thread>
+#include <vector>
 
 #include "helpfile/heading.h"
 #include "helpfile/ictoa.h"
 #include "render/decoder.h"
+#include "render/parallel.h"
 
 namespace ipf {
 
 namespace {
 
-void convertheading(State& st, const Conversion& c, Decoder& decoder, uint32_t i) {
-  decoder.run(getheading(st, st.writefile, i, int(c.mode), c.style));
-}
+// Headings per part when the conversion runs in parts.
+constexpr size_t kPart = 512;
 
-// Converts the headings after the range that lie deeper than its last one.
-// Returns where the walk stopped.
-uint32_t subheadingwalk(State& st, const Conversion& c, Decoder& decoder) {
+// Where the walk over the sub-headings of the range's last heading ends:
+// at the first heading after the range that is not deeper than that one.
+uint32_t walkend(const State& st, const Conversion& c) {
   uint32_t i = c.lasthead;
   if (c.subheads != 1 || c.lasthead < 1 || c.lasthead >= st.headcount) return i;
   unsigned level = getdepth(st, c.lasthead - 1);
-  for (; i < st.headcount && getdepth(st, i) > level && !st.writefile.failed(); ++i)
-    if (!st.consumed(i)) convertheading(st, c, decoder, i);
+  while (i < st.headcount && getdepth(st, i) > level) ++i;
   return i;
+}
+
+// Converts the unconsumed headings from..end - 1 in turn; an expansion in
+// place may consume headings further on. Returns where it stopped.
+uint32_t convertinturn(State& st, const Conversion& c, Decoder& decoder, uint32_t from, uint32_t end) {
+  uint32_t i = from;
+  for (; i < end && !st.writefile.failed(); ++i)
+    if (!st.consumed(i)) decoder.run(getheading(st, st.writefile, i, int(c.mode), c.style));
+  return i;
+}
+
+// Converts the range and the walk; returns where the conversion stopped.
+// Without link following nothing but the heading being converted gets
+// consumed, so the headings to convert are known at the start and are
+// converted in parts, on two threads when there are two processors.
+uint32_t convertall(State& st, const Conversion& c) {
+  uint32_t end = walkend(st, c);
+  if (c.follow == 1) {
+    Decoder decoder(st, st.writefile, c.follow, c.width, c.style);
+    uint32_t i = convertinturn(st, c, decoder, c.firsthead, c.lasthead);
+    return i < c.lasthead ? i : convertinturn(st, c, decoder, c.lasthead, end);
+  }
+  std::vector<uint32_t> headings;
+  for (uint32_t i = c.firsthead; i < end; ++i)
+    if (!st.consumed(i)) headings.push_back(i);
+  unsigned threads = headings.size() > kPart && std::thread::hardware_concurrency() > 1 ? 2 : 1;
+  convertparts(st, c, headings, kPart, threads);
+  return end;
 }
 
 void createmarker(const Conversion& c) {
@@ -41,10 +70,7 @@ void clamprange(Conversion& c, uint32_t headcount) {
 
 int convertrange(State& st, const Conversion& c) {
   if (c.mode == 2) st.writefile.write("        \n", 9);
-  Decoder decoder(st, st.writefile, c.follow, c.width, c.style);
-  for (uint32_t i = c.firsthead; i < c.lasthead && !st.writefile.failed(); ++i)
-    if (!st.consumed(i)) convertheading(st, c, decoder, i);
-  uint32_t i = subheadingwalk(st, c, decoder);
+  uint32_t i = convertall(st, c);
   st.myfile.close();
 
   if (c.mode == 2) {
