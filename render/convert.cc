@@ -1,5 +1,6 @@
 #include "render/convert.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <thread>
 #include <vector>
@@ -13,8 +14,10 @@ namespace ipf {
 
 namespace {
 
-// Headings per part when the conversion runs in parts.
-constexpr size_t kPart = 512;
+// Headings per part when the conversion runs in parts: about a sixteenth
+// of them, within these bounds.
+constexpr size_t kMinPart = 8;
+constexpr size_t kMaxPart = 512;
 
 // Where the walk over the sub-headings of the range's last heading ends:
 // at the first heading after the range that is not deeper than that one.
@@ -49,8 +52,9 @@ uint32_t convertall(State& st, const Conversion& c) {
   std::vector<uint32_t> headings;
   for (uint32_t i = c.firsthead; i < end; ++i)
     if (!st.consumed(i)) headings.push_back(i);
-  unsigned threads = headings.size() > kPart && std::thread::hardware_concurrency() > 1 ? 2 : 1;
-  convertparts(st, c, headings, kPart, threads);
+  size_t part = std::clamp(headings.size() / 16, kMinPart, kMaxPart);
+  unsigned threads = headings.size() > part && std::thread::hardware_concurrency() > 1 ? 2 : 1;
+  convertparts(st, c, headings, part, threads);
   return end;
 }
 
