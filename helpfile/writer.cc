@@ -1,5 +1,7 @@
 #include "helpfile/writer.h"
 
+#include <system_error>
+
 namespace ipf {
 
 bool Writer::post(std::FILE* file, std::vector<char>& buf, size_t n) {
@@ -7,7 +9,13 @@ bool Writer::post(std::FILE* file, std::vector<char>& buf, size_t n) {
   changed_.wait(lock, [this] { return !busy_; });
   if (!thread_.joinable()) {
     quit_ = false;
-    thread_ = std::thread(&Writer::loop, this);
+    try {
+      thread_ = std::thread(&Writer::loop, this);
+    } catch (const std::system_error&) {
+      // No thread to be had: the buffer is written here and now.
+      if (std::fwrite(buf.data(), 1, n, file) != n) failed_ = true;
+      return !failed_;
+    }
   }
   file_ = file;
   inflight_.swap(buf);

@@ -1,6 +1,7 @@
 // Writes the buffers of an output file on a thread of its own, so that the
 // kernel copies one buffer into the file while the next one is filled. One
-// buffer is in flight at a time; the thread starts with the first one.
+// buffer is in flight at a time; the thread starts with the first one, and
+// when no thread can be started the buffers are written on the spot.
 #pragma once
 
 #include <condition_variable>

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "helpfile/heading.h"
@@ -71,9 +72,16 @@ void convertparts(State& st, const Conversion& c, const std::vector<uint32_t>& h
   st.heads.maketail();
   Sequence sequence(st.writefile);
   std::atomic<size_t> next{0};
+  part = std::max<size_t>(part, 1);
   std::thread helper;
-  if (threads > 1) helper = std::thread(work, std::ref(st), std::cref(c), std::cref(headings), part, std::ref(next),
-                                        std::ref(sequence));
+  if (threads > 1) {
+    try {
+      helper = std::thread(work, std::ref(st), std::cref(c), std::cref(headings), part, std::ref(next),
+                           std::ref(sequence));
+    } catch (const std::system_error&) {
+      // No thread to be had: this one does all the parts.
+    }
+  }
   work(st, c, headings, part, next, sequence);
   if (helper.joinable()) helper.join();
 }
