@@ -8,6 +8,8 @@ namespace ipf {
 namespace {
 constexpr size_t kFileBuffer = 1 << 20;
 constexpr size_t kDiscardBuffer = 1 << 12;
+// A relay buffer starts small and grows to its full size as bytes come.
+constexpr size_t kRelayStart = 1 << 16;
 constexpr size_t kRelayBuffer = 1 << 20;
 }  // namespace
 
@@ -22,6 +24,7 @@ bool OutFile::open(const std::string& path) {
   file_ = std::fopen(path.c_str(), "wb");
   if (file_) std::setvbuf(file_, nullptr, _IONBF, 0);
   buf_.resize(bufsize_ = kFileBuffer);
+  grow_ = 0;
   return file_ != nullptr;
 }
 
@@ -32,6 +35,7 @@ void OutFile::discard(uint64_t cap) {
   discarding_ = true;
   cap_ = cap;
   buf_.resize(bufsize_ = kDiscardBuffer);
+  grow_ = 0;
 }
 
 void OutFile::relay(std::function<bool(const char*, size_t)> to) {
@@ -39,7 +43,8 @@ void OutFile::relay(std::function<bool(const char*, size_t)> to) {
   failed_ = false;
   written_ = 0;
   relay_ = std::move(to);
-  buf_.resize(bufsize_ = kRelayBuffer);
+  buf_.resize(bufsize_ = kRelayStart);
+  grow_ = kRelayBuffer;
 }
 
 void OutFile::write(const char* s, size_t n) {
@@ -71,6 +76,7 @@ void OutFile::raw(const char* s, size_t n) {
     failed_ = true;
     return;
   }
+  if (n > buf_.size() - used_) makeroom(n);
   for (size_t k; n > (k = buf_.size() - used_); s += k, n -= k) {
     std::memcpy(buf_.data() + used_, s, k);
     used_ += k;
@@ -78,6 +84,14 @@ void OutFile::raw(const char* s, size_t n) {
   }
   std::memcpy(buf_.data() + used_, s, n);
   used_ += n;
+}
+
+void OutFile::makeroom(size_t n) {
+  if (buf_.size() < grow_) {
+    buf_.resize(bufsize_ = std::min(grow_, std::max(2 * buf_.size(), used_ + n)));
+    if (n <= buf_.size() - used_) return;
+  }
+  flush();
 }
 
 void OutFile::flush() {

@@ -55,7 +55,7 @@ class OutFile {
   // Room for n bytes written straight into the buffer; commit() takes in
   // those written, which must hold no LF.
   char* reserve(size_t n) {
-    if (n > buf_.size() - used_) flush();
+    if (n > buf_.size() - used_) makeroom(n);
     if (n > buf_.size()) buf_.resize(bufsize_ = n);
     return buf_.data() + used_;
   }
@@ -73,6 +73,7 @@ class OutFile {
   uint64_t written() const { return written_ + used_; }
 
  private:
+  void makeroom(size_t n);
 
   std::FILE* file_ = nullptr;
   bool discarding_ = false;
@@ -81,6 +82,7 @@ class OutFile {
   bool failed_ = false;
   std::vector<char> buf_;
   size_t bufsize_ = 0;
+  size_t grow_ = 0;  // a buffer smaller than this grows before it is flushed
   size_t used_ = 0;
   uint64_t written_ = 0;
   Writer writer_;
