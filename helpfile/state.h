@@ -50,7 +50,6 @@ struct State {
     if (i < allhead.size()) allhead[i] = 0;
   }
   uint32_t sectionat(uint32_t k) const { return k < allsect.size() ? allsect[k] : 0; }
-  Word word(uint32_t w) const { return w < words.size() ? words[w] : Word(); }
 };
 
 }  // namespace ipf

@@ -26,10 +26,6 @@ class LineBuffer {
     return data_.get() + size_;
   }
   void commit(size_t n) { size_ += n; }
-  void push(char c) {
-    *room(1) = c;
-    ++size_;
-  }
   void append(const void* s, size_t n) {
     std::memcpy(room(n), s, n);
     size_ += n;
