@@ -11,6 +11,9 @@ namespace {
 // Room for the longest word, its blank, and the overrun of the 16-byte moves.
 constexpr size_t kWordRoom = 256 + kWordSlack;
 
+// Text codes below this are word codes.
+constexpr uint32_t kWordCodes = 0xFA;
+
 // The slot size of the codes that end a run of words; words are shorter.
 constexpr uint32_t kStop = 256;
 
@@ -33,7 +36,7 @@ uint64_t textinfile(const Bytes& file, uint64_t record) {
 
 Decoder::Decoder(State& st, OutFile& out, int follow, uint32_t width, int style)
     : st_(st), out_(out), follow_(follow), width_(width), style_(style) {
-  for (int code = 0xFA; code <= 0xFF; ++code) local_[code] = Word{kBlanks, kStop};
+  for (uint32_t code = kWordCodes; code <= 0xFF; ++code) local_[code] = Word{kBlanks, kStop};
   local_[0xFE].size = 1;
 }
 
@@ -128,17 +131,20 @@ bool Decoder::decode(Frame& f, Sections& expand) {
 }
 
 // Points the word codes at the words of the section's local word list;
-// codes past its end are empty words.
+// codes past its end are empty words. Codes 0xFA and up are control codes
+// whatever the list's length, so entries 0xFA to 0xFE of a longer list are
+// never reached.
 void Decoder::loadwords(const Frame& f) {
   const Word* words = st_.words.data();
   const size_t count = st_.words.size();
   const uint8_t* entry = f.list;
-  for (uint32_t c = 0; c < f.listsize; ++c, entry += 2) {
+  const uint32_t used = std::min<uint32_t>(f.listsize, kWordCodes);
+  for (uint32_t c = 0; c < used; ++c, entry += 2) {
     uint32_t w = uint32_t(entry[0] | entry[1] << 8);
     local_[c] = w < count ? words[w] : Word();
   }
-  for (uint32_t c = f.listsize; c < filled_; ++c) local_[c] = Word();
-  filled_ = f.listsize;
+  for (uint32_t c = used; c < filled_; ++c) local_[c] = Word();
+  filled_ = used;
 }
 
 // Appends what the codes from `pos` on stand for (words, and the blank of

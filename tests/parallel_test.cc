@@ -79,6 +79,30 @@ TEST(Parallel, PartsWaitForTheirTurn) {
   EXPECT_EQ(inparts(b, upto(6), 1, 2, ipf::Conversion()), want);
 }
 
+// Codes 0xFA to 0xFE are control codes even in a section whose local word
+// list has 255 entries; the headings after it, on the same thread or the
+// other, keep their breaks too.
+TEST(Parallel, LongLocalWordListsKeepTheControlCodes) {
+  Book b;
+  Text all = b.text();
+  for (int w = 0; w < 255; ++w) all.say("w" + std::to_string(w));
+  Section big = all.section();
+  ASSERT_EQ(big.words.size(), 255u);
+  big.text = {0, 0xFA, 1, 0xFE, 2, 0xFD, 3, 0xFB, 4, 0xFC, 5, 6};
+  b.heading(0, "Big", {b.section(big)});
+  std::string want = " Big    1/0 \r\n\r\nw0\r\nw1   w2\r\nw3 w4 w5w6\r\n\r\n";
+  for (int i = 0; i < 12; ++i) {
+    b.heading(0, "H", b.text().say("a").br().say("b").para().say("c").blank().say("d"));
+    want += " H    " + std::to_string(i + 2) + "/0 \r\n\r\na\r\nb\r\nc   d\r\n\r\n";
+  }
+  for (const char* follow : {"0", "1"}) {
+    Sandbox box;
+    EXPECT_EQ(box.convert(b, {"0", "0", "13", "80", "0", "1", follow}), want) << "follow " << follow;
+  }
+  for (size_t part : {1, 2, 13})
+    for (unsigned threads : {1u, 2u}) EXPECT_EQ(inparts(b, upto(13), part, threads, ipf::Conversion()), want);
+}
+
 TEST(Parallel, FailedOutputStopsEveryPart) {
   if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
   Book b = mixedbook(300);
