@@ -3,6 +3,11 @@
 //   genbook chain OUT    every heading expands the next, 65535 deep
 //   genbook hits OUT     30000 words holding "zq" that no section uses,
 //                        8000 sections of 255 local words each
+//   genbook repeats OUT  the same, but 65535 headings that each list one
+//                        of 64 such sections 120 times
+//   genbook indent OUT   the chain, every section setting indent 255
+//   genbook wide OUT     4 headings listing 8 times a section of 60000
+//                        long words and no break: 96 MB lines
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -63,13 +68,14 @@ Book maxbook() {
   return b;
 }
 
-Book chainbook() {
+Book chainbook(uint8_t indent) {
   Book b;
   b.dictionary = {"link", "text"};
   for (uint32_t j = 0; j < 8192; ++j) {
     Section s;
     s.words = {0, 1};
     s.text = {0, 1};
+    if (indent) s.text.insert(s.text.begin(), {0xFF, 3, 0x02, indent});
     for (uint32_t t = j + 1; t < 65535; t += 8192)
       s.text.insert(s.text.end(), {0xFF, 6, 0x05, uint8_t(t), uint8_t(t >> 8), 0, 0, 0xFD});
     b.sections.push_back(s);
@@ -78,28 +84,60 @@ Book chainbook() {
   return b;
 }
 
-Book hitsbook() {
+// 30000 words holding "zq" that no section uses, and `sections` sections
+// of 255 local words each.
+Book hitsbook(uint32_t sections) {
   std::mt19937 r(2);
   Book b;
   for (uint32_t w = 0; w < 30000; ++w) b.dictionary.push_back("zq" + std::to_string(w));
   for (uint32_t w = 0; w < 35000; ++w) b.dictionary.push_back(randomword(r) + std::to_string(w));
-  for (uint32_t s = 0; s < 8000; ++s) {
+  for (uint32_t s = 0; s < sections; ++s) {
     Section sec;
     for (unsigned c = 0; c < 255; ++c) sec.words.push_back(uint16_t(30000 + r() % 35000));
     for (unsigned c = 0; c < 255; ++c) sec.text.push_back(uint8_t(c % 250));
     b.sections.push_back(sec);
   }
+  return b;
+}
+
+Book hitsbook() {
+  Book b = hitsbook(8000);
   for (uint32_t i = 0; i < 8000; ++i) b.heading(1, "Section " + std::to_string(i), {uint16_t(i)});
+  return b;
+}
+
+Book repeatsbook() {
+  Book b = hitsbook(64);
+  for (uint32_t i = 0; i < 65535; ++i)
+    b.heading(1, "R" + std::to_string(i), std::vector<uint16_t>(120, uint16_t(i % 64)));
+  return b;
+}
+
+Book widebook() {
+  Book b;
+  b.dictionary = {std::string(200, 'w')};
+  Section s;
+  s.words = {0};
+  s.text.assign(60000, 0);
+  b.sections.push_back(s);
+  for (int i = 0; i < 4; ++i) b.heading(0, "Wide", std::vector<uint16_t>(8, 0));
   return b;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fputs("usage: genbook max|chain|hits OUTPUT\n", stderr);
+  std::string kind = argc == 3 ? argv[1] : "";
+  Book b = kind == "max"       ? maxbook()
+           : kind == "chain"   ? chainbook(0)
+           : kind == "indent"  ? chainbook(255)
+           : kind == "hits"    ? hitsbook()
+           : kind == "repeats" ? repeatsbook()
+           : kind == "wide"    ? widebook()
+                               : Book();
+  if (b.headings.empty()) {
+    std::fputs("usage: genbook max|chain|indent|hits|repeats|wide OUTPUT\n", stderr);
     return 2;
   }
-  std::string kind = argv[1];
-  return (kind == "max" ? maxbook() : kind == "chain" ? chainbook() : hitsbook()).save(argv[2]) ? 0 : 1;
+  return b.save(argv[2]) ? 0 : 1;
 }

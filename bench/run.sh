@@ -14,6 +14,9 @@ cd "$work"
 "$build/bench/genbook" max max.inf
 "$build/bench/genbook" chain chain.inf
 "$build/bench/genbook" hits hits.inf
+"$build/bench/genbook" repeats repeats.inf
+"$build/bench/genbook" indent indent.inf
+"$build/bench/genbook" wide wide.inf
 
 # best SECONDS of 5 runs of a shell command; the files it writes are
 # removed before each run.
@@ -38,7 +41,8 @@ peak() { /usr/bin/time -f "%M" "$@" 2>&1 >/dev/null | tail -n 1; }
 size() { stat -c %s "$1"; }
 row() { printf '%-44s %s\n' "$1" "$2"; }
 
-echo "books: max.inf $(size max.inf) bytes, chain.inf $(size chain.inf), hits.inf $(size hits.inf)"
+echo "books: max.inf $(size max.inf) bytes, chain.inf $(size chain.inf), hits.inf $(size hits.inf)," \
+  "repeats.inf $(size repeats.inf), indent.inf $(size indent.inf), wide.inf $(size wide.inf)"
 echo
 
 conv=$(best "$ipfconv max.inf out.txt" out.txt "out.&&&")
@@ -55,6 +59,11 @@ row "hit listing of max.inf" "$(best "$ipfconv max.inf s.txt 4 object 2" s.txt)s
 row "65535-deep link chain" "$(best "$ipfconv chain.inf c.txt 0 0 1 80 0 0 1" c.txt "c.&&&")s"
 row "peak memory of the chain, KB" "$(peak "$ipfconv" chain.inf c.txt 0 0 1 80 0 0 1)"
 row "hit listing worst case (bar: 0.5)" "$(best "$ipfconv hits.inf h.txt 4 zq 1" h.txt)s"
+row "hit listing, 120 listings per heading (bar: 0.5)" "$(best "$ipfconv repeats.inf h.txt 4 zq 1" h.txt)s"
+row "chain with indent 255, margin 198" "$(best "$ipfconv indent.inf i.txt 0 0 1 1000 198 0 1" i.txt "i.&&&")s"
+row "peak memory of it, KB (bar: 2 x book + 16 MB)" "$(peak "$ipfconv" indent.inf i.txt 0 0 1 1000 198 0 1) / $(( 2 * $(size indent.inf) / 1024 + 16384 ))"
+row "width -1, 96 MB lines ($(size wide.inf)-byte book)" "$(best "$ipfconv wide.inf w.txt 0 0 4 -1" w.txt "w.&&&")s"
+row "peak memory of it, KB (bar: 2 x book + 64 MB)" "$(peak "$ipfconv" wide.inf w.txt 0 0 4 -1) / $(( 2 * $(size wide.inf) / 1024 + 65536 ))"
 
 if [ -d "$corpus" ]; then
   : > list.txt
