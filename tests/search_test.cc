@@ -140,6 +140,20 @@ TEST(Search, SectionOutsideTheTableIsSkipped) {
   EXPECT_EQ(search(b, "4", "word", "1").out, "     2    B\r\n");
 }
 
+// Sections shared between headings, and listed many times under one, give
+// the same answer for every heading that lists them.
+TEST(Search, SharedAndRepeatedSections) {
+  Book b;
+  uint16_t plain = b.section(b.text().say("nothing here"));
+  uint16_t hit = b.section(b.text().say("a needle"));
+  b.heading(0, "A", std::vector<uint16_t>(100, plain));
+  b.heading(0, "B", {plain, plain, hit});
+  b.heading(0, "C", {hit});
+  b.heading(0, "D", {plain});
+  b.heading(0, "E", {hit, plain});
+  EXPECT_EQ(search(b, "4", "needle", "1").out, "     2    B\r\n     3    C\r\n     5    E\r\n");
+}
+
 TEST(Search, WithoutPatternFindsNothing) {
   Sandbox box;
   std::string in = box.write("in.inf", printers().bytes());
