@@ -1,7 +1,9 @@
 #include "driver/run.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "driver/args.h"
 #include "driver/batch.h"
@@ -86,7 +88,16 @@ int run(int argc, const char* const* argv) {
     std::fputs(kVersion, stdout);
     return 0;
   }
-  return runfiles(Args(argc, argv));
+  // A reader that went away, or a file-size limit, is a failed write like
+  // any other, not a reason to die.
+  std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
+  try {
+    return runfiles(Args(argc, argv));
+  } catch (const std::bad_alloc&) {
+    // Nothing was created after the failure; the output is incomplete.
+    return kNoOutput;
+  }
 }
 
 }  // namespace ipf

@@ -1,6 +1,6 @@
 #include "helpfile/writer.h"
 
-#include <system_error>
+#include <exception>
 
 namespace ipf {
 
@@ -11,7 +11,7 @@ bool Writer::post(std::FILE* file, std::vector<char>& buf, size_t n) {
     quit_ = false;
     try {
       thread_ = std::thread(&Writer::loop, this);
-    } catch (const std::system_error&) {
+    } catch (const std::exception&) {
       // No thread to be had: the buffer is written here and now.
       if (std::fwrite(buf.data(), 1, n, file) != n) failed_ = true;
       return !failed_;
