@@ -22,7 +22,7 @@ void contentslist(State& st) {
 
 }  // namespace
 
-int connrt(State& st, const Args& args, uint32_t mode) {
+int connrt(State& st, const Args& args, uint32_t mode, bool* converted) {
   Conversion c;
   c.mode = mode;
   c.width = uint32_t(args.number(6, 80));
@@ -53,8 +53,7 @@ int connrt(State& st, const Args& args, uint32_t mode) {
     return search(st, pattern, args.number(5, 0), mode);
   }
   buildwordp(st);
-  c.inpath = args.text(1);
-  c.outpath = args.text(2);
+  if (converted) *converted = true;
   return convertrange(st, c);
 }
 

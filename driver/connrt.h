@@ -10,7 +10,9 @@
 namespace ipf {
 
 // Returns 0 (not a help file, contents list or conversion done, nothing
-// found), 1 (search text found) or 16 (paged conversion done).
-int connrt(State& st, const Args& args, uint32_t mode);
+// found), 1 (search text found) or 16 (paged conversion done). `converted`,
+// when given, tells whether a conversion ran: a file that is not a help
+// file, a contents list and a search leave it false.
+int connrt(State& st, const Args& args, uint32_t mode, bool* converted = nullptr);
 
 }  // namespace ipf

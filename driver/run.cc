@@ -3,11 +3,17 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <memory>
 #include <new>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "driver/args.h"
 #include "driver/batch.h"
 #include "driver/connrt.h"
+#include "driver/marker.h"
 #include "helpfile/state.h"
 
 namespace ipf {
@@ -60,16 +66,42 @@ bool isbatch(const Args& args, uint32_t mode) {
   return mode >= 4 && mode <= 7 && args.has(5) && args.number(5, 0) == 0;
 }
 
+// Every mode but the contents list, the paged conversion and the searches
+// ends in the completion marker.
+bool hasmarker(uint32_t mode) { return mode != 1 && mode != 2 && !(mode >= 4 && mode <= 7); }
+
+struct CloseFile {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using ListFile = std::unique_ptr<std::FILE, CloseFile>;
+
+// The list of a batch search, read line by line; not a folder.
+ListFile openlist(const char* path) {
+  int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat info;
+  std::FILE* f = fstat(fd, &info) == 0 && !S_ISDIR(info.st_mode) ? fdopen(fd, "rb") : nullptr;
+  if (!f) ::close(fd);
+  return ListFile(f);
+}
+
 int runfiles(const Args& args) {
   State st;
   uint32_t mode = uint32_t(args.number(3, 0));
   bool batch = isbatch(args, mode);
-  InFile list;
-  if (!args.has(1) || !(batch ? list : st.myfile).open(args.text(1))) return kNoInput;
+  ListFile list;
+  if (!args.has(1) || !(batch ? bool(list = openlist(args.text(1))) : st.myfile.open(args.text(1))))
+    return kNoInput;
   if (!args.has(2) || samefile(args.text(1), args.text(2)) || !st.writefile.open(args.text(2)))
     return kNoOutput;
-  int result = batch ? batchsearch(st, list.bytes(), args, mode) : connrt(st, args, mode);
+  std::optional<Marker> marker;
+  if (hasmarker(mode)) marker.emplace(args.text(1), args.text(2), st.writefile.regular());
+  bool converted = false;
+  int result = batch ? batchsearch(st, list.get(), args, mode) : connrt(st, args, mode, &converted);
   if (!st.writefile.close()) return kNoOutput;
+  // A book that shrank under the run was partly read as zeros.
+  if (st.myfile.changed()) return kNoInput;
+  if (converted && marker && !marker->create()) return kNoOutput;
   return result < 0 || result > 255 ? 255 : result;
 }
 

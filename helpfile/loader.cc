@@ -38,6 +38,22 @@ Header readheader(const Bytes& f) {
   return h;
 }
 
+uint64_t filereach(const Bytes& file) {
+  constexpr uint64_t kHeaderSize = 0x4E;
+  if (!signature(file)) return 8;
+  if (file.avail() < kHeaderSize) return kHeaderSize;
+  Header h = readheader(file);
+  uint64_t reach = std::max({kHeaderSize, uint64_t(h.secttable) + 4 * uint64_t(h.sectcount),
+                             uint64_t(h.headtable) + 4 * uint64_t(h.headcount),
+                             uint64_t(h.start_of_heads) + h.headbytes, uint64_t(h.dictstart) + h.dictbytes});
+  for (uint32_t s = 0; s < h.sectcount; ++s) {
+    uint64_t entry = uint64_t(h.secttable) + 4 * uint64_t(s);
+    if (entry + 4 > file.avail()) break;
+    reach = std::max(reach, uint64_t(file.le32(entry)) + Bytes::kRun);
+  }
+  return reach;
+}
+
 void loadsections(State& st, const Header& h) {
   st.sectcount = h.sectcount;
   st.allsect = table32(st.myfile.bytes(), h.secttable, h.sectcount);

@@ -23,6 +23,11 @@ struct Header {
 // Byte 3 of a help file holds 0x01 (book) or 0x10 (help).
 bool signature(const Bytes& file);
 Header readheader(const Bytes& file);
+// How far into the file the loader and the section reader can address,
+// judged from the bytes at hand: the header and, once the bytes hold them,
+// the tables and the section records that the section table points at.
+// Only 8 bytes when they do not hold the signature.
+uint64_t filereach(const Bytes& file);
 
 void loadsections(State& st, const Header& h);
 void loadheadings(State& st, const Header& h);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <sys/stat.h>
 
 namespace ipf {
 
@@ -22,6 +23,8 @@ bool OutFile::open(const std::string& path) {
   failed_ = false;
   written_ = 0;
   file_ = std::fopen(path.c_str(), "wb");
+  struct stat info;
+  regular_ = file_ && fstat(fileno(file_), &info) == 0 && S_ISREG(info.st_mode);
   if (file_) std::setvbuf(file_, nullptr, _IONBF, 0);
   buf_.resize(bufsize_ = kFileBuffer);
   grow_ = 0;

@@ -69,6 +69,8 @@ class OutFile {
   bool close();
 
   bool isopen() const { return file_ || discarding_ || relay_; }
+  // The file opened is a regular file (not a terminal, a pipe, a device).
+  bool regular() const { return regular_; }
   bool failed() const { return failed_; }
   uint64_t written() const { return written_ + used_; }
 
@@ -80,6 +82,7 @@ class OutFile {
   std::function<bool(const char*, size_t)> relay_;
   uint64_t cap_ = 0;
   bool failed_ = false;
+  bool regular_ = false;
   std::vector<char> buf_;
   size_t bufsize_ = 0;
   size_t grow_ = 0;  // a buffer smaller than this grows before it is flushed

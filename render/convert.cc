@@ -1,7 +1,6 @@
 #include "render/convert.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <thread>
 #include <vector>
 
@@ -58,13 +57,6 @@ uint32_t convertall(State& st, const Conversion& c) {
   return end;
 }
 
-void createmarker(const Conversion& c) {
-  if (c.outpath.empty()) return;
-  std::string name = markername(c.outpath);
-  if (name == c.outpath || samefile(name, c.inpath)) return;
-  if (std::FILE* f = std::fopen(name.c_str(), "wb")) std::fclose(f);
-}
-
 }  // namespace
 
 void clamprange(Conversion& c, uint32_t headcount) {
@@ -85,13 +77,8 @@ int convertrange(State& st, const Conversion& c) {
     st.writefile.close();
     return 16;
   }
-  if (st.writefile.close()) createmarker(c);
+  st.writefile.close();
   return 0;
-}
-
-std::string markername(const std::string& outpath) {
-  if (outpath.size() < 4) return outpath + ".&&&";
-  return outpath.substr(0, outpath.size() - 4) + ".&&&";
 }
 
 }  // namespace ipf

@@ -2,11 +2,10 @@
 // line and its text, skipping headings already consumed; optionally the
 // sub-headings of the last heading of the range. Mode 2 pages: the number
 // of the next heading still to convert is written over a placeholder line
-// at the top. Every other mode ends by creating the completion marker.
+// at the top.
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 #include "helpfile/state.h"
 
@@ -20,19 +19,13 @@ struct Conversion {
   int style = 1;
   int follow = 0;
   int subheads = 0;
-  std::string inpath;
-  std::string outpath;
 };
 
 // The range as given by arguments 4 and 5, clamped to the book.
 void clamprange(Conversion& c, uint32_t headcount);
 
-// Converts, closes both files and creates the marker. Returns 16 in mode 2
-// and 0 otherwise; a failed write leaves st.writefile failed and no marker.
+// Converts and closes both files. Returns 16 in mode 2 and 0 otherwise; a
+// failed write leaves st.writefile failed.
 int convertrange(State& st, const Conversion& c);
-
-// The output path with its last four characters replaced by ".&&&"; a path
-// shorter than four characters gets ".&&&" appended.
-std::string markername(const std::string& outpath);
 
 }  // namespace ipf

@@ -11,6 +11,9 @@ namespace {
 // Room for the longest word, its blank, and the overrun of the 16-byte moves.
 constexpr size_t kWordRoom = 256 + kWordSlack;
 
+// A line longer than this writes what it can ahead of its end.
+constexpr size_t kEarlyLine = size_t(1) << 20;
+
 // Text codes below this are word codes.
 constexpr uint32_t kWordCodes = 0xFA;
 
@@ -61,15 +64,49 @@ void Decoder::run(Sections sections) {
     finish(f);
     buf_.resize(f.linestart);
     stack_.pop_back();
+    if (!stack_.empty()) resume(stack_.back());
   }
 }
 
 void Decoder::push(Sections sections) {
+  if (!stack_.empty()) suspend(stack_.back());
   Frame f;
   f.sections = sections;
   f.linestart = buf_.size();
   buf_.resize(f.linestart + size_t(st_.mgin));
   stack_.push_back(f);
+}
+
+// Takes the leading blanks out of a line whose heading's text waits for an
+// expansion; resume() puts them back.
+void Decoder::suspend(Frame& f) {
+  Line l = line(f);
+  char* s = l.data();
+  size_t n = l.size();
+  size_t k = 0;
+  while (k < n && s[k] == ' ') ++k;
+  std::memmove(s, s + k, n - k);
+  l.resize(n - k);
+  f.heldblanks = k;
+}
+
+void Decoder::resume(Frame& f) {
+  Line l = line(f);
+  size_t n = l.size();
+  size_t k = f.heldblanks;
+  l.resize(n + k);
+  char* s = l.data();
+  std::memmove(s + k, s, n);
+  std::memset(s, ' ', k);
+  f.heldblanks = 0;
+}
+
+// Room for the next word. A line that has grown long first writes ahead
+// what it can.
+void Decoder::makeroom(Frame& f) {
+  if (buf_.size() - f.linestart >= kEarlyLine)
+    f.emitted = writeahead(st_, out_, line(f), f.indent, f.emitted);
+  if (buf_.capacity() - buf_.size() < kWordRoom) buf_.room(kWordRoom);
 }
 
 void Decoder::loadsection(Frame& f) {
@@ -95,9 +132,10 @@ void Decoder::loadsection(Frame& f) {
 bool Decoder::decode(Frame& f, Sections& expand) {
   if (f.pos >= f.textsize) return false;
   loadwords(f);
-  const size_t limit = f.linestart + width_;
   while (f.pos < f.textsize) {
-    if (buf_.capacity() - buf_.size() < kWordRoom) buf_.room(kWordRoom);
+    if (buf_.capacity() - buf_.size() < kWordRoom) makeroom(f);
+    // Where the line passes the width; the part written ahead counts.
+    const size_t limit = f.linestart + (width_ > f.emitted ? width_ - f.emitted : 0);
     size_t size = buf_.size();
     uint32_t from = f.pos;
     f.pos = appendwords(f.text, f.pos, f.textsize, f.spacing && !f.mono, buf_.data(),
@@ -198,7 +236,7 @@ bool Decoder::escape(Frame& f) {
   } else if (len == 3 && type == 0x02) {
     f.indent = std::min<uint32_t>(e[2], width_);
     size_t want = size_t(st_.mgin) + f.indent;
-    if (buf_.size() - f.linestart < want) line(f).resize(want);
+    if (f.emitted == 0 && buf_.size() - f.linestart < want) line(f).resize(want);
   } else if (len == 2 && type == 0x0B) {
     f.mono = true;
     flush(f);

@@ -17,7 +17,11 @@
 // With follow 1, a linked heading is expanded in place at the next line
 // break: its text is rendered right there, with a state of its own.
 // Expansions nest as deep as the links go; they are kept on an explicit
-// stack, not the call stack.
+// stack, not the call stack. A suspended line keeps only what follows its
+// leading blanks, and their count, so deep nesting costs no blanks.
+//
+// A line that grows past kEarlyLine bytes (a huge width) writes its start
+// ahead of its end, so that no line is held whole in memory.
 //
 // Damaged records: a section number beyond the section table names an
 // empty section; a word code beyond the local word list, or a word number
@@ -60,9 +64,14 @@ class Decoder {
     int printed = 0;
     uint32_t linkto = 0;
     bool linkpending = false;
+    size_t emitted = 0;     // bytes of the line written ahead of its end
+    size_t heldblanks = 0;  // leading blanks of the line, taken out while it is suspended
   };
 
   void push(Sections sections);
+  void suspend(Frame& f);
+  void resume(Frame& f);
+  void makeroom(Frame& f);
   void loadsection(Frame& f);
   bool decode(Frame& f, Sections& expand);
   void loadwords(const Frame& f);
@@ -72,7 +81,8 @@ class Decoder {
   bool escape(Frame& f);
   void finish(Frame& f);
   void flush(Frame& f) {
-    f.printed = write_it(st_, out_, line(f), f.spacing, f.indent, f.printed, f.mono, width_, style_);
+    f.printed = write_it(st_, out_, line(f), f.spacing, f.indent, f.printed, f.mono, width_, style_, f.emitted);
+    f.emitted = 0;
   }
   Line line(const Frame& f) { return Line(buf_, f.linestart); }
 

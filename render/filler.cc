@@ -80,18 +80,20 @@ void fillblanks(char* s, size_t n) {
 }  // namespace
 
 int write_it(const State& st, OutFile& out, Line line, int spacing, uint32_t indent, int printed, int mono,
-             uint32_t width, int style) {
+             uint32_t width, int style, size_t emitted) {
   char* s = line.data();
   size_t n = line.size();
   if (n > 0 && s[n - 1] == ' ') --n;
 
+  // With a part emitted, the line here starts at or after column lead.
   size_t lead = size_t(st.mgin) + indent;
-  size_t cut = n > width && n > lead ? lastblank(s, lead, n) : n;  // the blank where the line is cut
+  size_t total = emitted + n;
+  size_t cut = total > width && total > lead ? lastblank(s, emitted ? 0 : lead, n) : n;  // the cut blank
   bool wrapped = cut < n;
   size_t carried = wrapped ? n - cut - 1 : 0;
   n = cut;
 
-  bool blank = isblank(s, n);
+  bool blank = !emitted && isblank(s, n);
   if (style == 2) {
     if (!blank || printed == 1) writeline(st, out, s, n);
     printed = blank ? 0 : 1;
@@ -117,6 +119,19 @@ int write_it(const State& st, OutFile& out, Line line, int spacing, uint32_t ind
   s[lead + carried] = ' ';
   line.setsize(lead + carried + (wrapped && spacing == 1 && mono == 0 ? 1 : 0));
   return printed;
+}
+
+size_t writeahead(const State& st, OutFile& out, Line line, uint32_t indent, size_t emitted) {
+  char* s = line.data();
+  size_t n = line.size();
+  size_t from = emitted ? 0 : size_t(st.mgin) + indent;
+  if (n < 2 || from >= n - 1) return emitted;
+  size_t ahead = lastblank(s, from, n - 1);
+  if (ahead == 0 || (!emitted && isblank(s, ahead))) return emitted;
+  out.write(s, ahead);
+  std::memmove(s, s + ahead, n - ahead);
+  line.resize(n - ahead);
+  return emitted + ahead;
 }
 
 }  // namespace ipf

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "driver/marker.h"
 #include "tests/support/run.h"
 
 namespace ipftest {

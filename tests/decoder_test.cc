@@ -239,6 +239,69 @@ TEST(Decoder, Style2ExpansionKeepsTheOuterPrintedState) {
   EXPECT_EQ(convert0(b, "80", "2", "1"), kHead1 + "a\r\nu\r\n\r\n\r\nb\r\n\r\n");
 }
 
+// A suspended line keeps its blanks however deep the expansions go: here
+// margin 2 and indent 3 (lead 5), and at the break a line that 0xFE blanks
+// took past the width, so that it resumes with six blanks.
+TEST(Decoder, SuspendedLinesKeepTheirBlanks) {
+  Book b;
+  b.heading(0, "T", b.text().indent(3).say("aaa").blank().blank().blank().link(1).br().say("ddd"));
+  b.heading(0, "U", b.text().indent(4).say("uuu").link(2).br().say("u2"));
+  b.heading(0, "V", b.text().say("vvv"));
+  EXPECT_EQ(convert0(b, "10", "0", "1", "2"),
+            "   T    1/0 \r\n     aaa     \r\n      uuu\r\n  vvv\r\n      u2\r\n      ddd\r\n");
+}
+
+// Bytes compared without printing megabytes: the first difference.
+testing::AssertionResult samebytes(const std::string& got, const std::string& want) {
+  if (got == want) return testing::AssertionSuccess();
+  size_t k = 0;
+  while (k < got.size() && k < want.size() && got[k] == want[k]) ++k;
+  return testing::AssertionFailure() << "sizes " << got.size() << " and " << want.size() << ", first difference at "
+                                     << k << ": \"" << got.substr(k, 20) << "\" against \"" << want.substr(k, 20)
+                                     << "\"";
+}
+
+// Lines of more than a megabyte are written ahead of their end; the bytes
+// are those of the line written whole. Ten sections of 50,000 words make
+// one line of 2.5 MB; word 7 holds a LF.
+TEST(Decoder, LongLinesAreTheSameWrittenAhead) {
+  const int kWords = 500000;
+  Book b;
+  std::vector<uint16_t> sections;
+  for (int part = 0; part < 10; ++part) {
+    Text t = b.text();
+    for (int k = part * kWords / 10; k < (part + 1) * kWords / 10; ++k) t.wordcode(b.word(k == 7 ? "x\ny" : "abcd"));
+    sections.push_back(b.section(t));
+  }
+  sections.push_back(b.section(b.text().br().say("end")));
+  b.heading(0, "T", sections);
+  auto words = [](int from, int to) {
+    std::string s;
+    for (int k = from; k < to; ++k) s += (k == 7 ? "x\r\ny" : "abcd") + std::string(k + 1 < to ? " " : "");
+    return s;
+  };
+  EXPECT_TRUE(samebytes(convert0(b, "-1", "0"), kHead0 + words(0, kWords) + "\r\nend\r\n"));
+  // Width 1,200,000 cuts after 240,000 words each time.
+  EXPECT_TRUE(samebytes(convert0(b, "1200000", "0"), kHead0 + words(0, 240000) + "\r\n" + words(240000, 480000) +
+                                                         "\r\n" + words(480000, kWords) + "\r\nend\r\n"));
+}
+
+// A long line of blanks is not started ahead: written whole when text
+// follows, not at all when none does (style 1).
+TEST(Decoder, LongBlankLinesAreNotWrittenAhead) {
+  Book b;
+  Text blanks = b.text();
+  for (int k = 0; k < 60000; ++k) blanks.blank();
+  std::vector<uint16_t> tenfold(10, b.section(blanks));
+  std::vector<uint16_t> withtext = tenfold;
+  withtext.push_back(b.section(b.text().say("x")));
+  b.heading(0, "T", withtext);
+  b.heading(0, "U", tenfold);
+  Sandbox box;
+  EXPECT_TRUE(samebytes(box.convert(b, {"0", "0", "2", "-1", "0", "1"}),
+                        kHead1 + std::string(1200000, ' ') + "x\r\n\r\n U    2/0 \r\n\r\n\r\n"));
+}
+
 // Heading i expands heading i + 1 inside its own text, 65535 levels deep.
 // Section numbers stay below 8192 (the high byte must be a control byte),
 // so heading i uses section i % 8192, which links to every heading with
