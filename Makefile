@@ -1,5 +1,5 @@
 # Shortcuts over the CMake presets.
-.PHONY: demo test asan fuzz bench sample clean
+.PHONY: demo test asan tsan fuzz bench sample clean
 
 demo:
 	cmake --preset release >/dev/null
@@ -16,6 +16,12 @@ asan:
 	cmake --preset asan
 	cmake --build --preset asan
 	ctest --preset asan
+
+# The tests that run threads, under ThreadSanitizer.
+tsan:
+	cmake --preset tsan
+	cmake --build --preset tsan
+	ctest --preset tsan
 
 FUZZ_SECONDS ?= 120
 fuzz:

@@ -20,12 +20,12 @@ using ipftest::Section;
 
 namespace {
 
-const char* const kSyllables[] = {"ta", "re", "mon", "ic", "sys", "tem", "pro", "gram", "win", "dow",
-                                  "file", "set", "up", "data", "ob", "ject", "ser", "vice", "ca", "ble"};
+const char* const kSyllables[] = {"ta",   "re",  "mon", "ic",   "sys", "tem",  "pro", "gram", "win", "dow",
+                                  "file", "set", "up",  "data", "ob",  "ject", "ser", "vice", "ca",  "ble"};
 
 std::string randomword(std::mt19937& r) {
   std::string w;
-  for (unsigned n = 1 + r() % 3; n; --n) w += kSyllables[r() % 20];
+  for (unsigned n = 1 + unsigned(r() % 3); n; --n) w += kSyllables[r() % 20];
   if (r() % 7 == 0) w[0] = char(w[0] - 'a' + 'A');
   if (r() % 11 == 0) w += r() % 2 ? "," : ".";
   return w;
@@ -37,7 +37,7 @@ Section randomsection(std::mt19937& r, uint32_t words, unsigned codes, unsigned 
   std::geometric_distribution<unsigned> zipf(0.02);
   for (unsigned c = 0; c < local; ++c) s.words.push_back(uint16_t(std::min(zipf(r), words - 1)));
   for (unsigned k = 0; k < codes; ++k) {
-    unsigned roll = r() % 100;
+    unsigned roll = unsigned(r() % 100);
     if (roll < 5) {
       s.text.push_back(0xFD);
     } else if (roll < 7) {

@@ -8,7 +8,9 @@ namespace ipf {
 
 namespace {
 
-bool sameinode(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+bool sameinode(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
 
 // The folder part of a path ("." for none) and its last component.
 std::string folder(const std::string& path) {

@@ -1,14 +1,15 @@
 #include "driver/run.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <memory>
 #include <new>
 #include <optional>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "driver/args.h"
 #include "driver/batch.h"

@@ -12,8 +12,8 @@
 // large section under every heading. Such inputs are slow, not wrong, and
 // are skipped: the bytes of section records that the headings list are
 // summed first, and an input over kWorkCap is not run.
-#include <cstddef>
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -63,9 +63,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string arg4 = mode >= 4 && mode <= 7 ? pattern : std::to_string(data[1] | data[2] << 8);
   int arg5 = int16_t(data[3] | data[4] << 8);
   if (mode >= 4 && mode <= 7 && arg5 == 0) arg5 = 1;  // 0 would ask for a batch
-  std::vector<std::string> args = {"ipfconv", "", "", std::to_string(mode), arg4, std::to_string(arg5),
-                                   std::to_string(data[6]), std::to_string(data[7]), std::to_string(data[8] % 4),
-                                   std::to_string(data[9] % 3), std::to_string(data[10] % 3)};
+  std::vector<std::string> args = {"ipfconv",
+                                   "",
+                                   "",
+                                   std::to_string(mode),
+                                   arg4,
+                                   std::to_string(arg5),
+                                   std::to_string(data[6]),
+                                   std::to_string(data[7]),
+                                   std::to_string(data[8] % 4),
+                                   std::to_string(data[9] % 3),
+                                   std::to_string(data[10] % 3)};
   if (!(data[5] & 2)) {
     args.resize(5);
     if (!(data[5] & 1)) args.resize(4);

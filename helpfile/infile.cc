@@ -1,12 +1,13 @@
 #include "helpfile/infile.h"
 
-#include <algorithm>
-#include <cerrno>
 #include <fcntl.h>
-#include <new>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <new>
 
 #include "helpfile/loader.h"
 

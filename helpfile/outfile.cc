@@ -1,8 +1,9 @@
 #include "helpfile/outfile.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstring>
-#include <sys/stat.h>
 
 namespace ipf {
 
@@ -116,8 +117,7 @@ void OutFile::overwritestart(const char* s, size_t n) {
   flush();
   if (!writer_.drain()) failed_ = true;
   if (failed_ || !file_) return;
-  if (std::fseek(file_, 0, SEEK_SET) != 0 || std::fwrite(s, 1, n, file_) != n)
-    failed_ = true;
+  if (std::fseek(file_, 0, SEEK_SET) != 0 || std::fwrite(s, 1, n, file_) != n) failed_ = true;
 }
 
 bool OutFile::close() {

@@ -189,8 +189,8 @@ void Decoder::loadwords(const Frame& f) {
 // 0xFE) to the line that ends at data + size, a blank after each when
 // `blank`. Stops before a code of any other kind, or after the code that
 // takes the buffer's size past `stop`. Returns the position reached.
-uint32_t Decoder::appendwords(const uint8_t* text, uint32_t pos, uint32_t end, bool blank, char* data, size_t stop,
-                              size_t& size) const {
+uint32_t Decoder::appendwords(const uint8_t* text, uint32_t pos, uint32_t end, bool blank, char* data,
+                              size_t stop, size_t& size) const {
   const uint8_t* code = text + pos;
   const uint8_t* last = text + end;
   char* to = data + size;

@@ -81,7 +81,8 @@ class Decoder {
   bool escape(Frame& f);
   void finish(Frame& f);
   void flush(Frame& f) {
-    f.printed = write_it(st_, out_, line(f), f.spacing, f.indent, f.printed, f.mono, width_, style_, f.emitted);
+    f.printed =
+        write_it(st_, out_, line(f), f.spacing, f.indent, f.printed, f.mono, width_, style_, f.emitted);
     f.emitted = 0;
   }
   Line line(const Frame& f) { return Line(buf_, f.linestart); }

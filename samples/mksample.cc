@@ -11,19 +11,54 @@ namespace {
 
 Book samplebook() {
   Book b;
-  b.heading(1, "Welcome", b.text().say("This small book shows what ipfconv does with a help file.").para()
-                              .say("Each heading becomes a heading line, and its text is filled to the width behind the margin.")
-                              .para().say("See").link(5).say("Keys for the keys you can use.").br());
+  b.heading(
+      1, "Welcome",
+      b.text()
+          .say("This small book shows what ipfconv does with a help file.")
+          .para()
+          .say("Each heading becomes a heading line, and its text is filled to the width behind the margin.")
+          .para()
+          .say("See")
+          .link(5)
+          .say("Keys for the keys you can use.")
+          .br());
   b.heading(2, "Getting started", {}, true);
   uint16_t intro = b.section(b.text().say("Open a book, pick a topic and read on.").para());
-  uint16_t steps = b.section(b.text().indent(4).say("1. Convert the whole book.").br().say("2. List the contents.").br()
-                                 .say("3. Search for a word.").indent(0).para());
+  uint16_t steps = b.section(b.text()
+                                 .indent(4)
+                                 .say("1. Convert the whole book.")
+                                 .br()
+                                 .say("2. List the contents.")
+                                 .br()
+                                 .say("3. Search for a word.")
+                                 .indent(0)
+                                 .para());
   b.headings.back().sections = {intro, steps};
-  b.heading(3, "An example", b.text().say("Unformatted text keeps its line breaks:").monoon().say("ipfconv").blank()
-                                 .say("book.inf").blank().say("book.txt").br().say("ipfconv").blank().say("book.inf")
-                                 .blank().say("toc.txt").blank().say("1").monooff().para().say("That is all it takes."));
-  b.heading(2, "Searching", b.text().say("A search looks for a word in the dictionary of the book and in the titles.")
-                                .para().say("The exit status tells whether it was found."));
+  b.heading(3, "An example",
+            b.text()
+                .say("Unformatted text keeps its line breaks:")
+                .monoon()
+                .say("ipfconv")
+                .blank()
+                .say("book.inf")
+                .blank()
+                .say("book.txt")
+                .br()
+                .say("ipfconv")
+                .blank()
+                .say("book.inf")
+                .blank()
+                .say("toc.txt")
+                .blank()
+                .say("1")
+                .monooff()
+                .para()
+                .say("That is all it takes."));
+  b.heading(2, "Searching",
+            b.text()
+                .say("A search looks for a word in the dictionary of the book and in the titles.")
+                .para()
+                .say("The exit status tells whether it was found."));
   b.heading(1, "Reference", {}, true);
   b.heading(2, "Keys", b.text().say("Up and Down move through the topics; Enter opens one.").para());
   b.heading(2, "Glossary", b.text().say("Book: a file of help text with a table of contents."));

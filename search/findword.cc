@@ -7,8 +7,8 @@
 
 namespace ipf {
 
-uint32_t findword(std::string& pattern, uint32_t wordcount, std::vector<uint32_t>& foundwords,
-                  int hitlist, const Bytes& mmarr, uint32_t mode) {
+uint32_t findword(std::string& pattern, uint32_t wordcount, std::vector<uint32_t>& foundwords, int hitlist,
+                  const Bytes& mmarr, uint32_t mode) {
   bool whole = wholeword(mode);
   bool exact = exactcase(mode);
   if (!exact) fold(pattern);

@@ -15,7 +15,7 @@ namespace ipf {
 // With hitlist 0: 1 at the first matching word, else 0. Otherwise stores
 // the number of every matching word in foundwords and returns their count.
 // Folds `pattern` in place unless the mode compares case exactly.
-uint32_t findword(std::string& pattern, uint32_t wordcount, std::vector<uint32_t>& foundwords,
-                  int hitlist, const Bytes& mmarr, uint32_t mode);
+uint32_t findword(std::string& pattern, uint32_t wordcount, std::vector<uint32_t>& foundwords, int hitlist,
+                  const Bytes& mmarr, uint32_t mode);
 
 }  // namespace ipf

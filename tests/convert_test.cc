@@ -11,7 +11,8 @@ namespace {
 // A book of headings at the given levels; heading i's text is "t<i>".
 Book levels(const std::vector<uint8_t>& lv) {
   Book b;
-  for (size_t i = 0; i < lv.size(); ++i) b.heading(lv[i], "H" + std::to_string(i), b.text().say("t" + std::to_string(i)));
+  for (size_t i = 0; i < lv.size(); ++i)
+    b.heading(lv[i], "H" + std::to_string(i), b.text().say("t" + std::to_string(i)));
   return b;
 }
 
@@ -89,7 +90,7 @@ TEST(Convert, PagedContinuationNumber) {
   } cases[] = {
       {{"2", "0", "2"}, "2       "},
       {{"2", "0", "3"}, "3       "},
-      {{"2", "0", "3", "80", "0", "1", "1"}, "4       "},  // heading 3 was expanded
+      {{"2", "0", "3", "80", "0", "1", "1"}, "4       "},       // heading 3 was expanded
       {{"2", "1", "2", "80", "0", "1", "0", "1"}, "4       "},  // the walk converted 2 and 3
       {{"2", "0", "5"}, "6       "},
       {{"2", "0", "0", "80", "0", "1", "0", "1"}, "0       "},
@@ -124,7 +125,8 @@ TEST(Convert, AllConsumedAfterTheRange) {
   b.heading(1, "H1", b.text().say("t1"));
   b.heading(1, "H2", b.text().say("t2"));
   Sandbox box;
-  EXPECT_EQ(box.convert(b, {"2", "0", "1", "80", "0", "0", "1"}), "4       \r\n H0    1/1 \r\na\r\nt1\r\nb\r\nt2\r\n");
+  EXPECT_EQ(box.convert(b, {"2", "0", "1", "80", "0", "0", "1"}),
+            "4       \r\n H0    1/1 \r\na\r\nt1\r\nb\r\nt2\r\n");
 }
 
 TEST(Convert, MarkerNames) {

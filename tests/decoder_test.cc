@@ -51,8 +51,25 @@ TEST(Decoder, SectionsFlowTogetherAndResetSpacing) {
 TEST(Decoder, BlanksAndUnformattedText) {
   Book b;
   b.heading(0, "T",
-            b.text().say("a").blank().say("b").toggle().blank().say("c").toggle().br().say("lead").monoon().say("x").blank().say(
-                "y").say("z").br().say("q").monooff().say("r"));
+            b.text()
+                .say("a")
+                .blank()
+                .say("b")
+                .toggle()
+                .blank()
+                .say("c")
+                .toggle()
+                .br()
+                .say("lead")
+                .monoon()
+                .say("x")
+                .blank()
+                .say("y")
+                .say("z")
+                .br()
+                .say("q")
+                .monooff()
+                .say("r"));
   // 0xFE: two blanks with spacing on, one with spacing off; entering mono
   // flushes, leaving it does not; in mono only 0xFE gives blanks.
   EXPECT_EQ(convert0(b), kHead1 + "a   b  c\r\nlead\r\nx yz\r\nqr\r\n\r\n");
@@ -122,8 +139,16 @@ TEST(Decoder, ParagraphBreak) {
 TEST(Decoder, EscapesHonouredOnlyWithTheirLength) {
   Book b;
   b.heading(0, "T",
-            b.text().say("a").escape({3, 0x1A, 0}).say("b").escape({4, 0x02, 9, 9}).escape({2, 0x1A}).say("c").escape(
-                {9, 0x77, 1, 2, 3, 4, 5, 6, 7}).code(0xFB).say("d"));
+            b.text()
+                .say("a")
+                .escape({3, 0x1A, 0})
+                .say("b")
+                .escape({4, 0x02, 9, 9})
+                .escape({2, 0x1A})
+                .say("c")
+                .escape({9, 0x77, 1, 2, 3, 4, 5, 6, 7})
+                .code(0xFB)
+                .say("d"));
   EXPECT_EQ(convert0(b), kHead1 + "a\r\nb c d\r\n\r\n");
 }
 
@@ -148,7 +173,7 @@ TEST(Decoder, DamagedCodesRenderNothing) {
   Section bad = s;
   bad.text = {uint8_t(s.words.size() - 1)};
   uint16_t s2 = b.section(bad);
-  b.heading(0, "T", {s1, s2, 77});  // section 77 does not exist
+  b.heading(0, "T", {s1, s2, 77});                     // section 77 does not exist
   EXPECT_EQ(convert0(b), kHead1 + "a  a b \r\n\r\n");  // an empty word still takes its blank
 }
 
@@ -198,7 +223,8 @@ TEST(Decoder, LinksExpandInPlace) {
   EXPECT_EQ(convert0(linkbook("Target", 1), "80", "1", "1"), kHead1 + "before link\r\nafter\r\n\r\n");
   // The expanded heading is consumed: the whole book writes it only once.
   Sandbox box;
-  EXPECT_EQ(box.convert(b, {"0", "0", "2", "80", "0", "1", "1"}), kHead1 + "before link\r\ninside\r\n\r\nafter\r\n\r\n");
+  EXPECT_EQ(box.convert(b, {"0", "0", "2", "80", "0", "1", "1"}),
+            kHead1 + "before link\r\ninside\r\n\r\nafter\r\n\r\n");
 }
 
 TEST(Decoder, GlossaryIsNotExpandedAndTheRequestIsCleared) {
@@ -256,9 +282,9 @@ testing::AssertionResult samebytes(const std::string& got, const std::string& wa
   if (got == want) return testing::AssertionSuccess();
   size_t k = 0;
   while (k < got.size() && k < want.size() && got[k] == want[k]) ++k;
-  return testing::AssertionFailure() << "sizes " << got.size() << " and " << want.size() << ", first difference at "
-                                     << k << ": \"" << got.substr(k, 20) << "\" against \"" << want.substr(k, 20)
-                                     << "\"";
+  return testing::AssertionFailure() << "sizes " << got.size() << " and " << want.size()
+                                     << ", first difference at " << k << ": \"" << got.substr(k, 20)
+                                     << "\" against \"" << want.substr(k, 20) << "\"";
 }
 
 // Lines of more than a megabyte are written ahead of their end; the bytes
@@ -270,7 +296,8 @@ TEST(Decoder, LongLinesAreTheSameWrittenAhead) {
   std::vector<uint16_t> sections;
   for (int part = 0; part < 10; ++part) {
     Text t = b.text();
-    for (int k = part * kWords / 10; k < (part + 1) * kWords / 10; ++k) t.wordcode(b.word(k == 7 ? "x\ny" : "abcd"));
+    for (int k = part * kWords / 10; k < (part + 1) * kWords / 10; ++k)
+      t.wordcode(b.word(k == 7 ? "x\ny" : "abcd"));
     sections.push_back(b.section(t));
   }
   sections.push_back(b.section(b.text().br().say("end")));
@@ -282,8 +309,9 @@ TEST(Decoder, LongLinesAreTheSameWrittenAhead) {
   };
   EXPECT_TRUE(samebytes(convert0(b, "-1", "0"), kHead0 + words(0, kWords) + "\r\nend\r\n"));
   // Width 1,200,000 cuts after 240,000 words each time.
-  EXPECT_TRUE(samebytes(convert0(b, "1200000", "0"), kHead0 + words(0, 240000) + "\r\n" + words(240000, 480000) +
-                                                         "\r\n" + words(480000, kWords) + "\r\nend\r\n"));
+  EXPECT_TRUE(samebytes(convert0(b, "1200000", "0"), kHead0 + words(0, 240000) + "\r\n" +
+                                                         words(240000, 480000) + "\r\n" +
+                                                         words(480000, kWords) + "\r\nend\r\n"));
 }
 
 // A long line of blanks is not started ahead: written whole when text

@@ -29,7 +29,8 @@ const Case kCases[] = {
      "     ", 0},
     {"two trailing blanks that fit", 2, 0, 12, 1, 0, 1, 0, "  one  ", "  one \r\n", "  ", 0},
     {"two trailing blanks, too long", 2, 0, 12, 1, 0, 1, 0, "  abcdefghijk  ", "  abcdefghijk\r\n", "   ", 0},
-    {"two trailing blanks, too long, no spacing", 2, 0, 12, 0, 0, 1, 0, "  abcdefghijk  ", "  abcdefghijk\r\n", "  ", 0},
+    {"two trailing blanks, too long, no spacing", 2, 0, 12, 0, 0, 1, 0, "  abcdefghijk  ",
+     "  abcdefghijk\r\n", "  ", 0},
     {"carried word without spacing", 0, 0, 6, 0, 0, 1, 0, "abc defg", "abc\r\n", "defg", 0},
     {"carried word in mono", 0, 0, 6, 1, 1, 1, 0, "abc defg", "abc\r\n", "defg", 0},
     {"carried word keeps the indent", 1, 2, 8, 1, 0, 1, 0, "   abc defg ", "   abc\r\n", "   defg ", 0},
@@ -39,8 +40,9 @@ const Case kCases[] = {
      "            one\r\n", "            two ", 0},
     {"long carried word", 0, 0, 10, 1, 0, 1, 0, "ab " + std::string(40, 'w') + " ", "ab\r\n",
      std::string(40, 'w') + " ", 0},
-    {"long carried word after a wide lead", 18, 2, 24, 1, 0, 1, 0, std::string(20, ' ') + "a " + std::string(40, 'w'),
-     std::string(20, ' ') + "a\r\n", std::string(60, 'w').replace(0, 20, 20, ' ') + " ", 0},
+    {"long carried word after a wide lead", 18, 2, 24, 1, 0, 1, 0,
+     std::string(20, ' ') + "a " + std::string(40, 'w'), std::string(20, ' ') + "a\r\n",
+     std::string(60, 'w').replace(0, 20, 20, ' ') + " ", 0},
     {"wide lead", 18, 2, 24, 1, 0, 1, 0, std::string(20, ' ') + "one two ", std::string(20, ' ') + "one\r\n",
      std::string(20, ' ') + "two ", 0},
     {"cut once only", 0, 0, 4, 1, 0, 1, 0, "aaaaaa bbbbbb cc ", "aaaaaa bbbbbb\r\n", "cc ", 0},
@@ -63,7 +65,8 @@ TEST(Filler, Cases) {
     std::string start = "PREFIX" + c.line;
     ipf::LineBuffer buf;
     buf.append(start.data(), start.size());
-    int printed = ipf::write_it(st, st.writefile, ipf::Line(buf, 6), c.spacing, c.indent, c.printed, c.mono, c.width, c.style);
+    int printed = ipf::write_it(st, st.writefile, ipf::Line(buf, 6), c.spacing, c.indent, c.printed, c.mono,
+                                c.width, c.style);
     st.writefile.close();
     EXPECT_EQ(box.read("out"), c.written) << c.name;
     EXPECT_EQ(std::string(buf.data(), buf.size()), "PREFIX" + c.next) << c.name;

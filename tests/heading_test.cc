@@ -44,7 +44,8 @@ std::string headingline(const Book& b, size_t at, const std::string& style, cons
 TEST(Heading, ContentsAndHeadingLineOfTheSetupExample) {
   Book b = bookwith(12, 11, entry(0x02, "Setup"));
   EXPECT_EQ(contentsline(b, 11), "     12/2     Setup\r\n");
-  EXPECT_EQ(headingline(b, 11, "1"), " Setup    12/2 \r\n\r\n\r\n");  // style 1 ends the text with an empty line
+  EXPECT_EQ(headingline(b, 11, "1"),
+            " Setup    12/2 \r\n\r\n\r\n");  // style 1 ends the text with an empty line
   EXPECT_EQ(headingline(b, 11, "0"), " Setup    12/2 \r\n");
 }
 
@@ -134,9 +135,9 @@ TEST(Heading, DamagedEntriesStayInsideTheBlock) {
     uint32_t count;
   } cases[] = {
       {{7, 0x41, 0x42, 'a', 'b', 'c', 'd'}, "abcd", 0},  // no control byte
-      {{0, 0x01, 0x00}, "", 0},                           // length 0
-      {{2, 0x01, 0x00}, "", 0},                           // length below 3
-      {{6, 0x01, 0x05, 0x02, 'x', 'y'}, "xy", 1},         // numbers before byte 1
+      {{0, 0x01, 0x00}, "", 0},                          // length 0
+      {{2, 0x01, 0x00}, "", 0},                          // length below 3
+      {{6, 0x01, 0x05, 0x02, 'x', 'y'}, "xy", 1},        // numbers before byte 1
   };
   for (const Case& c : cases) {
     Book b;
@@ -162,9 +163,9 @@ TEST(Heading, GlossaryRefusal) {
   struct Case {
     std::string title;
     bool refused;
-  } cases[] = {{"Glossary", true},    {"GLOSSARY", true},  {"glossary", true},
-               {"Glossary of terms", true}, {"Glossar", false}, {" Glossary", false},
-               {"Glossar-", false},   {"Gl\xd6ssary", false}, {"", false}};
+  } cases[] = {{"Glossary", true},          {"GLOSSARY", true},     {"glossary", true},
+               {"Glossary of terms", true}, {"Glossar", false},     {" Glossary", false},
+               {"Glossar-", false},         {"Gl\xd6ssary", false}, {"", false}};
   for (const Case& c : cases) {
     Book b;
     b.heading(0, c.title, {0});

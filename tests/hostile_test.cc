@@ -136,11 +136,18 @@ TEST(Hostile, MarkerIsNeverWrittenThrough) {
     int status;
     bool marker;  // an empty regular file at out.&&& afterwards
   } cases[] = {
-      {"symbolic link to the output", [](const Sandbox& b) { symlink(b.path("out.txt").c_str(), b.path("out.&&&").c_str()); }, true, 0, true},
-      {"symbolic link to another file", [](const Sandbox& b) { symlink(b.path("keep").c_str(), b.path("out.&&&").c_str()); }, true, 0, true},
-      {"hard link to another file", [](const Sandbox& b) { link(b.path("keep").c_str(), b.path("out.&&&").c_str()); }, true, 0, true},
-      {"dangling symbolic link", [](const Sandbox& b) { symlink(b.path("nowhere").c_str(), b.path("out.&&&").c_str()); }, true, 0, true},
-      {"marker of an earlier run, book damaged", [](const Sandbox& b) { b.write("out.&&&", std::string()); }, false, 0, false},
+      {"symbolic link to the output",
+       [](const Sandbox& b) { symlink(b.path("out.txt").c_str(), b.path("out.&&&").c_str()); }, true, 0,
+       true},
+      {"symbolic link to another file",
+       [](const Sandbox& b) { symlink(b.path("keep").c_str(), b.path("out.&&&").c_str()); }, true, 0, true},
+      {"hard link to another file",
+       [](const Sandbox& b) { link(b.path("keep").c_str(), b.path("out.&&&").c_str()); }, true, 0, true},
+      {"dangling symbolic link",
+       [](const Sandbox& b) { symlink(b.path("nowhere").c_str(), b.path("out.&&&").c_str()); }, true, 0,
+       true},
+      {"marker of an earlier run, book damaged", [](const Sandbox& b) { b.write("out.&&&", std::string()); },
+       false, 0, false},
       {"a folder", [](const Sandbox& b) { mkdir(b.path("out.&&&").c_str(), 0755); }, true, 2, false},
   };
   for (const Case& c : cases) {
@@ -225,8 +232,8 @@ TEST(Hostile, BatchSkipsWhatIsNotARegularFile) {
   std::string in = box.write("in.inf", smallbook().bytes());
   ASSERT_EQ(mkfifo(box.path("fifo").c_str(), 0600), 0);
   mkdir(box.path("folder").c_str(), 0755);
-  std::string list = box.write("list.txt", box.path("fifo") + "\r\n/dev/zero\r\n" + box.path("folder") + "\r\n" +
-                                               in + "\r\n/dev/stdin\r\n");
+  std::string list = box.write("list.txt", box.path("fifo") + "\r\n/dev/zero\r\n" + box.path("folder") +
+                                               "\r\n" + in + "\r\n/dev/stdin\r\n");
   EXPECT_EQ(box.run({list, box.path("found.txt"), "4", "first", "0"}), 1);
   EXPECT_EQ(box.read("found.txt"), in + "\r\n");
 }

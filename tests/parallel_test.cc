@@ -14,7 +14,8 @@ Book mixedbook(int count) {
   Book b;
   for (int i = 0; i < count; ++i) {
     Text t = b.text();
-    for (int k = 0; k <= i % 7; ++k) t.say("word" + std::to_string(i) + " of heading number " + std::to_string(k));
+    for (int k = 0; k <= i % 7; ++k)
+      t.say("word" + std::to_string(i) + " of heading number " + std::to_string(k));
     if (i % 3 == 0) t.para().say("after a paragraph").blank().blank().say("x");
     if (i % 4 == 1) t.monoon().say("mono").blank().say("text").br().monooff();
     if (i % 5 == 2) t.indent(uint8_t(i % 9)).say("indented words run on past the width of the line").br();
@@ -51,14 +52,16 @@ TEST(Parallel, PartsReachTheOutputInOrder) {
   for (int style : {0, 1, 2}) {
     for (int mgin : {0, 3}) {
       Sandbox box;
-      std::string want = box.convert(b, {"0", "0", "40", "24", std::to_string(mgin), std::to_string(style), "1"});
+      std::string want =
+          box.convert(b, {"0", "0", "40", "24", std::to_string(mgin), std::to_string(style), "1"});
       ASSERT_NE(want.find("Heading 39"), std::string::npos);
       ipf::Conversion c;
       c.width = 24;
       c.style = style;
       for (size_t part : {1, 2, 7, 40})
         for (unsigned threads : {1u, 2u})
-          EXPECT_EQ(inparts(b, upto(40), part, threads, c, mgin), want) << style << " " << part << " " << threads;
+          EXPECT_EQ(inparts(b, upto(40), part, threads, c, mgin), want)
+              << style << " " << part << " " << threads;
     }
   }
 }

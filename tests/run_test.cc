@@ -20,10 +20,18 @@ TEST(Run, ReadNumber) {
   struct Case {
     const char* text;
     int32_t value;
-  } cases[] = {{"12", 12},          {"  \t-12x", -12},          {"+7", 7},
-               {"abc", 0},          {"", 0},                    {"- 5", 0},
-               {"\n5", 0},          {"99999999999", INT32_MAX}, {"-99999999999", INT32_MIN},
-               {"-2147483648", INT32_MIN}, {"2147483647", INT32_MAX}, {"007", 7}};
+  } cases[] = {{"12", 12},
+               {"  \t-12x", -12},
+               {"+7", 7},
+               {"abc", 0},
+               {"", 0},
+               {"- 5", 0},
+               {"\n5", 0},
+               {"99999999999", INT32_MAX},
+               {"-99999999999", INT32_MIN},
+               {"-2147483648", INT32_MIN},
+               {"2147483647", INT32_MAX},
+               {"007", 7}};
   for (const Case& c : cases) EXPECT_EQ(ipf::readnumber(c.text), c.value) << c.text;
 }
 
@@ -84,7 +92,7 @@ TEST(Run, WriteFailureGivesStatus2AndNoMarker) {
 }
 
 TEST(Run, NotAHelpFile) {
-  for (uint8_t sig : {0x00, 0x02, 0x11, 0xFF}) {
+  for (uint8_t sig : {uint8_t(0x00), uint8_t(0x02), uint8_t(0x11), uint8_t(0xFF)}) {
     Book b = smallbook();
     b.signature = sig;
     for (const char* mode : {"0", "1", "2", "4"}) {
@@ -104,7 +112,7 @@ TEST(Run, NotAHelpFile) {
 }
 
 TEST(Run, SignatureIsByte3Only) {
-  for (uint8_t sig : {0x01, 0x10}) {
+  for (uint8_t sig : {uint8_t(0x01), uint8_t(0x10)}) {
     Book b = smallbook();
     b.signature = sig;
     ipftest::Bytes bytes = b.bytes();
@@ -119,12 +127,14 @@ TEST(Run, SignatureIsByte3Only) {
 TEST(Run, DefaultsAndContentsList) {
   Sandbox box;
   int status = -1;
-  EXPECT_EQ(box.convert(smallbook(), {}, &status), " Alpha    1/1 \r\n\r\nfirst text\r\n\r\n Beta    2/2 \r\n\r\nsecond\r\n\r\n");
+  EXPECT_EQ(box.convert(smallbook(), {}, &status),
+            " Alpha    1/1 \r\n\r\nfirst text\r\n\r\n Beta    2/2 \r\n\r\nsecond\r\n\r\n");
   EXPECT_EQ(status, 0);
   EXPECT_TRUE(box.exists("out.&&&"));
 
   Sandbox toc;
-  EXPECT_EQ(toc.convert(smallbook(), {"1", "1", "1"}, &status), "      1/1     Alpha\r\n      2/2     Beta\r\n");
+  EXPECT_EQ(toc.convert(smallbook(), {"1", "1", "1"}, &status),
+            "      1/1     Alpha\r\n      2/2     Beta\r\n");
   EXPECT_EQ(status, 0);
   EXPECT_FALSE(toc.exists("out.&&&"));
 

@@ -12,7 +12,8 @@ struct Result {
   std::string out;
 };
 
-Result search(const Book& b, const std::string& mode, const std::string& pattern, const char* hitlist = nullptr) {
+Result search(const Book& b, const std::string& mode, const std::string& pattern,
+              const char* hitlist = nullptr) {
   Sandbox box;
   std::vector<std::string> args = {mode, pattern};
   if (hitlist) args.push_back(hitlist);
@@ -39,15 +40,32 @@ TEST(Search, YesNoAcrossTheFourModes) {
     const char* pattern;
     int found;
   } cases[] = {
-      {"4", "print", 1},        {"4", "ETU", 1},          {"4", "zzz", 0},
-      {"5", "print", 1},        {"5", "setup", 1},        {"5", "prin", 0},
-      {"5", "PRINTER", 1},      {"6", "print", 1},        {"6", "Print", 1},
-      {"6", "PRINTER", 0},      {"6", "setup", 0},        {"7", "PRINT", 1},
-      {"7", "print", 0},        {"7", "Printer", 1},      {"4", "\xE4ndern", 0},
-      {"4", "\xC4NDERN", 1},    {"4", "the printer", 1},  {"6", "the printer", 1},
-      {"5", "the printer", 1},  {"7", "Install the", 1},  {"4", "", 1},
-      {"6", "", 1},             {"5", "", 0},             {"7", "", 0},
-      {"4", "topics", 1},       {"7", "Words", 1},
+      {"4", "print", 1},
+      {"4", "ETU", 1},
+      {"4", "zzz", 0},
+      {"5", "print", 1},
+      {"5", "setup", 1},
+      {"5", "prin", 0},
+      {"5", "PRINTER", 1},
+      {"6", "print", 1},
+      {"6", "Print", 1},
+      {"6", "PRINTER", 0},
+      {"6", "setup", 0},
+      {"7", "PRINT", 1},
+      {"7", "print", 0},
+      {"7", "Printer", 1},
+      {"4", "\xE4ndern", 0},
+      {"4", "\xC4NDERN", 1},
+      {"4", "the printer", 1},
+      {"6", "the printer", 1},
+      {"5", "the printer", 1},
+      {"7", "Install the", 1},
+      {"4", "", 1},
+      {"6", "", 1},
+      {"5", "", 0},
+      {"7", "", 0},
+      {"4", "topics", 1},
+      {"7", "Words", 1},
   };
   for (const Case& c : cases) {
     Result r = search(b, c.mode, c.pattern);
@@ -78,10 +96,9 @@ TEST(Search, WholeWordTitles) {
     const char* title;
     bool match;
   } cases[] = {
-      {"print", true},           {"print job", true},       {"the print", true},
-      {"a print job", true},     {"print, then", false},    {"re-print", false},
-      {"reprint print", false},  {"print.", false},     {"imprint", false},
-      {" print", true},
+      {"print", true},        {"print job", true}, {"the print", true},      {"a print job", true},
+      {"print, then", false}, {"re-print", false}, {"reprint print", false}, {"print.", false},
+      {"imprint", false},     {" print", true},
   };
   for (const Case& c : cases) {
     Book b;

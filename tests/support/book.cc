@@ -62,8 +62,7 @@ uint16_t Book::section(const Section& s) {
   return uint16_t(sections.size() - 1);
 }
 
-uint16_t Book::heading(uint8_t level, const std::string& title, std::vector<uint16_t> secs,
-                       bool plus) {
+uint16_t Book::heading(uint8_t level, const std::string& title, std::vector<uint16_t> secs, bool plus) {
   Heading h;
   h.flags = uint8_t(level | (plus ? 0x80 : 0));
   h.sections = std::move(secs);

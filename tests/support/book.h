@@ -12,16 +12,16 @@ namespace ipftest {
 using Bytes = std::vector<uint8_t>;
 
 struct Heading {
-  uint8_t flags = 0;       // level in bits 0-3, plus mark in bit 7
-  Bytes extra;             // bytes between the section count and the numbers
+  uint8_t flags = 0;  // level in bits 0-3, plus mark in bit 7
+  Bytes extra;        // bytes between the section count and the numbers
   std::vector<uint16_t> sections;
   std::string title;
-  Bytes raw;               // when not empty: the whole entry, as it stands
+  Bytes raw;  // when not empty: the whole entry, as it stands
 };
 
 struct Section {
   Bytes text;
-  std::vector<uint16_t> words;  // local word list: dictionary word numbers
+  std::vector<uint16_t> words;   // local word list: dictionary word numbers
   Bytes head = {0, 0, 0, 0, 0};  // the five bytes before the word count
 };
 
@@ -63,8 +63,8 @@ class Book {
   std::vector<std::string> dictionary;
   std::vector<Heading> headings;
   std::vector<Section> sections;
-  std::vector<Block> order = {Block::Dictionary, Block::Headings, Block::HeadTable,
-                              Block::Sections, Block::SectTable};
+  std::vector<Block> order = {Block::Dictionary, Block::Headings, Block::HeadTable, Block::Sections,
+                              Block::SectTable};
   size_t gap = 0;  // zero bytes before each block
 
   // Dictionary word number of `w`, added when new.

@@ -17,7 +17,8 @@ Sandbox::Sandbox() {
 Sandbox::~Sandbox() { std::filesystem::remove_all(dir_); }
 
 std::string Sandbox::write(const std::string& name, const Bytes& bytes) const {
-  std::ofstream(path(name), std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  std::ofstream(path(name), std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   return path(name);
 }
 
