@@ -13,10 +13,10 @@
 #include <random>
 #include <string>
 
-#include "tests/support/book.h"
+#include "builder/bookbuilder.h"
 
-using ipftest::Book;
-using ipftest::Section;
+using ipfbuild::BookBuilder;
+using ipfbuild::SectionSpec;
 
 namespace {
 
@@ -32,8 +32,8 @@ std::string randomword(std::mt19937& r) {
 }
 
 // A section of about `codes` text codes using `local` distinct words.
-Section randomsection(std::mt19937& r, uint32_t words, unsigned codes, unsigned local) {
-  Section s;
+SectionSpec randomsection(std::mt19937& r, uint32_t words, unsigned codes, unsigned local) {
+  SectionSpec s;
   std::geometric_distribution<unsigned> zipf(0.02);
   for (unsigned c = 0; c < local; ++c) s.words.push_back(uint16_t(std::min(zipf(r), words - 1)));
   for (unsigned k = 0; k < codes; ++k) {
@@ -55,9 +55,9 @@ Section randomsection(std::mt19937& r, uint32_t words, unsigned codes, unsigned 
   return s;
 }
 
-Book maxbook() {
+BookBuilder maxbook() {
   std::mt19937 r(1);
-  Book b;
+  BookBuilder b;
   for (uint32_t w = 0; w < 65535; ++w) b.dictionary.push_back(randomword(r) + std::to_string(w % 10));
   for (uint32_t s = 0; s < 65535; ++s) b.sections.push_back(randomsection(r, 65535, 120, 80));
   // A section number's high byte must be a control byte, so headings list
@@ -68,11 +68,11 @@ Book maxbook() {
   return b;
 }
 
-Book chainbook(uint8_t indent) {
-  Book b;
+BookBuilder chainbook(uint8_t indent) {
+  BookBuilder b;
   b.dictionary = {"link", "text"};
   for (uint32_t j = 0; j < 8192; ++j) {
-    Section s;
+    SectionSpec s;
     s.words = {0, 1};
     s.text = {0, 1};
     if (indent) s.text.insert(s.text.begin(), {0xFF, 3, 0x02, indent});
@@ -86,13 +86,13 @@ Book chainbook(uint8_t indent) {
 
 // 30000 words holding "zq" that no section uses, and `sections` sections
 // of 255 local words each.
-Book hitsbook(uint32_t sections) {
+BookBuilder hitsbook(uint32_t sections) {
   std::mt19937 r(2);
-  Book b;
+  BookBuilder b;
   for (uint32_t w = 0; w < 30000; ++w) b.dictionary.push_back("zq" + std::to_string(w));
   for (uint32_t w = 0; w < 35000; ++w) b.dictionary.push_back(randomword(r) + std::to_string(w));
   for (uint32_t s = 0; s < sections; ++s) {
-    Section sec;
+    SectionSpec sec;
     for (unsigned c = 0; c < 255; ++c) sec.words.push_back(uint16_t(30000 + r() % 35000));
     for (unsigned c = 0; c < 255; ++c) sec.text.push_back(uint8_t(c % 250));
     b.sections.push_back(sec);
@@ -100,23 +100,23 @@ Book hitsbook(uint32_t sections) {
   return b;
 }
 
-Book hitsbook() {
-  Book b = hitsbook(8000);
+BookBuilder hitsbook() {
+  BookBuilder b = hitsbook(8000);
   for (uint32_t i = 0; i < 8000; ++i) b.heading(1, "Section " + std::to_string(i), {uint16_t(i)});
   return b;
 }
 
-Book repeatsbook() {
-  Book b = hitsbook(64);
+BookBuilder repeatsbook() {
+  BookBuilder b = hitsbook(64);
   for (uint32_t i = 0; i < 65535; ++i)
     b.heading(1, "R" + std::to_string(i), std::vector<uint16_t>(120, uint16_t(i % 64)));
   return b;
 }
 
-Book widebook() {
-  Book b;
+BookBuilder widebook() {
+  BookBuilder b;
   b.dictionary = {std::string(200, 'w')};
-  Section s;
+  SectionSpec s;
   s.words = {0};
   s.text.assign(60000, 0);
   b.sections.push_back(s);
@@ -128,13 +128,13 @@ Book widebook() {
 
 int main(int argc, char** argv) {
   std::string kind = argc == 3 ? argv[1] : "";
-  Book b = kind == "max"       ? maxbook()
-           : kind == "chain"   ? chainbook(0)
-           : kind == "indent"  ? chainbook(255)
-           : kind == "hits"    ? hitsbook()
-           : kind == "repeats" ? repeatsbook()
-           : kind == "wide"    ? widebook()
-                               : Book();
+  BookBuilder b = kind == "max"       ? maxbook()
+                  : kind == "chain"   ? chainbook(0)
+                  : kind == "indent"  ? chainbook(255)
+                  : kind == "hits"    ? hitsbook()
+                  : kind == "repeats" ? repeatsbook()
+                  : kind == "wide"    ? widebook()
+                                      : BookBuilder();
   if (b.headings.empty()) {
     std::fputs("usage: genbook max|chain|indent|hits|repeats|wide OUTPUT\n", stderr);
     return 2;

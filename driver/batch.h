@@ -12,10 +12,10 @@
 #include <cstdio>
 
 #include "driver/args.h"
-#include "helpfile/state.h"
+#include "helpfile/outfile.h"
 
 namespace ipf {
 
-int batchsearch(State& st, std::FILE* list, const Args& args, uint32_t mode);
+int batchsearch(std::FILE* list, OutFile& out, const Command& command);
 
 }  // namespace ipf

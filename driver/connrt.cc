@@ -1,10 +1,9 @@
 #include "driver/connrt.h"
 
-#include <algorithm>
-#include <string>
-
+#include "helpfile/book.h"
 #include "helpfile/heading.h"
-#include "helpfile/loader.h"
+#include "helpfile/ictoa.h"
+#include "helpfile/marks.h"
 #include "render/convert.h"
 #include "search/search.h"
 
@@ -12,49 +11,52 @@ namespace ipf {
 
 namespace {
 
-constexpr int kMaxMargin = 198;
+void contentslist(const Book& book, OutFile& out, const Options& options) {
+  Marks marks(book);
+  for (uint32_t i = 0; i < book.headcount() && !out.failed(); ++i)
+    getheading(book, marks, out, i, HeadingLine::Contents, options);
+}
 
-void contentslist(State& st) {
-  for (uint32_t i = 0; i < st.headcount && !st.writefile.failed(); ++i) getheading(st, st.writefile, i, 1, 0);
-  st.myfile.close();
-  st.writefile.close();
+// The paged conversion's first line: a placeholder while the range is
+// converted, then the continuation number written over it.
+constexpr char kPlaceholder[] = "        \n";
+
+void convert(const Book& book, OutFile& out, const Command& command, const ThreadStarter& start) {
+  Range range{0, book.headcount()};
+  if (command.mode != Mode::ConvertBook && command.hasrange)
+    range = clamprange(command.first, command.haslast ? command.last : int32_t(book.headcount()),
+                       book.headcount());
+  bool paged = command.mode == Mode::Paged;
+  if (paged) out.write(kPlaceholder, sizeof kPlaceholder - 1);
+  Marks marks(book);
+  uint32_t next = convertrange(book, marks, command.options, range, out, start);
+  if (paged) {
+    char num[11];
+    out.overwritestart(num, ictoa(next, num));
+  }
 }
 
 }  // namespace
 
-int connrt(State& st, const Args& args, uint32_t mode, bool* converted) {
-  Conversion c;
-  c.mode = mode;
-  c.width = uint32_t(args.number(6, 80));
-  if (args.has(7)) st.mgin = std::clamp(args.number(7, 0), 0, kMaxMargin);
-  c.style = args.number(8, 1);
-  c.follow = args.number(9, 0);
-  c.subheads = args.number(10, 0);
-
-  const Bytes& file = st.myfile.bytes();
-  if (!signature(file)) return 0;
-  Header h = readheader(file);
-  loadsections(st, h);
-  c.lasthead = h.headcount;
-  if (mode <= 3 && args.has(4)) {
-    c.firsthead = uint32_t(args.number(4, 0));
-    c.lasthead = uint32_t(args.number(5, int32_t(h.headcount)));
-    clamprange(c, h.headcount);
+Outcome connrt(const Bytes& file, OutFile& out, const Command& command, const ThreadStarter& start) {
+  Outcome o;
+  if (!signature(file)) return o;
+  o.helpfile = true;
+  switch (command.mode) {
+    case Mode::Contents:
+      contentslist(loadbook(file, Parts::Headings), out, command.options);
+      break;
+    case Mode::Search:
+      if (command.haspattern)
+        o.found = search(loadbook(file, Parts::Dictionary), command.pattern, command.hitlist, command.kind,
+                         out) == 1;
+      break;
+    default:
+      convert(loadbook(file, Parts::Words), out, command, start);
+      o.converted = true;
+      break;
   }
-  loadheadings(st, h);
-  if (mode == 1) {
-    contentslist(st);
-    return 0;
-  }
-  loaddictionary(st, h);
-  if (mode >= 4 && mode <= 7) {
-    if (!args.has(4)) return 0;
-    std::string pattern = args.text(4);
-    return search(st, pattern, args.number(5, 0), mode);
-  }
-  buildwordp(st);
-  if (converted) *converted = true;
-  return convertrange(st, c);
+  return o;
 }
 
 }  // namespace ipf

@@ -1,18 +1,26 @@
-// One help file, already open as st.myfile, run in the given mode:
-// contents list (1), search (4 to 7) or conversion (every other mode).
+// One help file run in the command's mode: the contents list, a search or
+// a conversion, written to `out`. What happened comes back as facts; the
+// caller turns them into the exit status and the completion marker.
 #pragma once
 
 #include <cstdint>
 
 #include "driver/args.h"
-#include "helpfile/state.h"
+#include "helpfile/bytes.h"
+#include "helpfile/outfile.h"
+#include "helpfile/threads.h"
 
 namespace ipf {
 
-// Returns 0 (not a help file, contents list or conversion done, nothing
-// found), 1 (search text found) or 16 (paged conversion done). `converted`,
-// when given, tells whether a conversion ran: a file that is not a help
-// file, a contents list and a search leave it false.
-int connrt(State& st, const Args& args, uint32_t mode, bool* converted = nullptr);
+struct Outcome {
+  bool helpfile = false;   // the signature test passed
+  bool found = false;      // a search found the text
+  bool converted = false;  // a conversion (any mode but the contents list and the searches) ran
+};
+
+// Paged conversions write a placeholder first line and, at the end, the
+// number of the next heading still to convert over it.
+Outcome connrt(const Bytes& file, OutFile& out, const Command& command,
+               const ThreadStarter& start = startthread);
 
 }  // namespace ipf

@@ -10,12 +10,15 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <string>
 
 #include "driver/args.h"
 #include "driver/batch.h"
 #include "driver/connrt.h"
 #include "driver/marker.h"
-#include "helpfile/state.h"
+#include "driver/status.h"
+#include "helpfile/infile.h"
+#include "helpfile/outfile.h"
 
 namespace ipf {
 
@@ -60,16 +63,15 @@ const char kUsage[] =
 
 namespace {
 
-constexpr int kNoInput = 63;
-constexpr int kNoOutput = 2;
-
-bool isbatch(const Args& args, uint32_t mode) {
-  return mode >= 4 && mode <= 7 && args.has(5) && args.number(5, 0) == 0;
+// True when both paths name one existing file, however they are spelled.
+bool samefile(const std::string& a, const std::string& b) {
+  struct stat sa, sb;
+  return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
 }
 
-// Every mode but the contents list, the paged conversion and the searches
-// ends in the completion marker.
-bool hasmarker(uint32_t mode) { return mode != 1 && mode != 2 && !(mode >= 4 && mode <= 7); }
+// Every conversion but the paged one ends in the completion marker.
+bool hasmarker(Mode mode) { return mode == Mode::Convert || mode == Mode::ConvertBook; }
 
 struct CloseFile {
   void operator()(std::FILE* f) const { std::fclose(f); }
@@ -86,24 +88,30 @@ ListFile openlist(const char* path) {
   return ListFile(f);
 }
 
-int runfiles(const Args& args) {
-  State st;
-  uint32_t mode = uint32_t(args.number(3, 0));
-  bool batch = isbatch(args, mode);
+int runfiles(const Command& command) {
+  InFile in;
   ListFile list;
-  if (!args.has(1) || !(batch ? bool(list = openlist(args.text(1))) : st.myfile.open(args.text(1))))
-    return kNoInput;
-  if (!args.has(2) || samefile(args.text(1), args.text(2)) || !st.writefile.open(args.text(2)))
-    return kNoOutput;
+  if (!command.hasinput ||
+      !(command.batch ? bool(list = openlist(command.input.c_str())) : in.open(command.input)))
+    return kStatusNoInput;
+  OutFile out;
+  if (!command.hasoutput || samefile(command.input, command.output) || !out.open(command.output))
+    return kStatusNoOutput;
+  if (command.batch) {
+    int count = batchsearch(list.get(), out, command);
+    if (!out.close()) return kStatusNoOutput;
+    return count > kStatusMaxCount ? kStatusMaxCount : count;
+  }
   std::optional<Marker> marker;
-  if (hasmarker(mode)) marker.emplace(args.text(1), args.text(2), st.writefile.regular());
-  bool converted = false;
-  int result = batch ? batchsearch(st, list.get(), args, mode) : connrt(st, args, mode, &converted);
-  if (!st.writefile.close()) return kNoOutput;
+  if (hasmarker(command.mode)) marker.emplace(command.input, command.output, out.regular());
+  Outcome o = connrt(in.bytes(), out, command);
+  in.close();
+  if (!out.close()) return kStatusNoOutput;
   // A book that shrank under the run was partly read as zeros.
-  if (st.myfile.changed()) return kNoInput;
-  if (converted && marker && !marker->create()) return kNoOutput;
-  return result < 0 || result > 255 ? 255 : result;
+  if (in.changed()) return kStatusNoInput;
+  if (o.converted && marker && !marker->create()) return kStatusNoOutput;
+  if (o.found) return kStatusFound;
+  return o.converted && command.mode == Mode::Paged ? kStatusPaged : kStatusDone;
 }
 
 }  // namespace
@@ -111,7 +119,7 @@ int runfiles(const Args& args) {
 int run(int argc, const char* const* argv) {
   if (argc <= 1) {
     std::fputs(kUsage, stderr);
-    return kNoInput;
+    return kStatusNoInput;
   }
   if (argc == 2 && (!std::strcmp(argv[1], "-h") || !std::strcmp(argv[1], "--help"))) {
     std::fputs(kUsage, stdout);
@@ -126,10 +134,10 @@ int run(int argc, const char* const* argv) {
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGXFSZ, SIG_IGN);
   try {
-    return runfiles(Args(argc, argv));
+    return runfiles(readcommand(argc, argv));
   } catch (const std::bad_alloc&) {
     // Nothing was created after the failure; the output is incomplete.
-    return kNoOutput;
+    return kStatusNoOutput;
   }
 }
 

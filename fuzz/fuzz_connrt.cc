@@ -20,9 +20,8 @@
 
 #include "driver/args.h"
 #include "driver/connrt.h"
-#include "helpfile/heading.h"
-#include "helpfile/loader.h"
-#include "helpfile/state.h"
+#include "helpfile/book.h"
+#include "helpfile/outfile.h"
 
 namespace {
 
@@ -32,17 +31,15 @@ constexpr uint64_t kWorkCap = 512 << 10;
 const int kModes[] = {0, 1, 2, 3, 4, 5, 6, 7, 9, -1};
 
 // The bytes of the section records that all headings list, in the file.
-uint64_t work(ipf::State& st) {
-  const ipf::Bytes& file = st.myfile.bytes();
-  ipf::Header h = ipf::readheader(file);
-  ipf::loadsections(st, h);
-  ipf::loadheadings(st, h);
+uint64_t work(const ipf::Bytes& file) {
+  if (!ipf::signature(file)) return 0;
+  ipf::Book book = ipf::loadbook(file, ipf::Parts::Headings);
   uint64_t total = 0;
-  for (uint32_t i = 0; i < st.headcount; ++i) {
-    ipf::Sections s = ipf::decodeheading(st, i).sections;
+  for (uint32_t i = 0; i < book.headcount(); ++i) {
+    ipf::Sections s = book.heading(i).sections;
     for (uint32_t k = 0; k < s.count; ++k) {
-      uint64_t at = st.sectionat(s.number(st, k));
-      if (at < file.size()) total += std::min<uint64_t>(file.size() - at, 8 + file.le16(at + 6) + 510);
+      ipf::SectionView v = book.section(s.number(book, k));
+      total += v.textsize + 2 * v.listsize;
     }
     total += 1;
   }
@@ -81,12 +78,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<const char*> argv;
   for (const std::string& a : args) argv.push_back(a.c_str());
 
-  ipf::State st;
-  const uint8_t* file = data + kOptions + patternsize;
-  st.myfile.assign(file, size - kOptions - patternsize);
-  if (work(st) > kWorkCap) return 0;
-  st.writefile.discard(kOutputCap);
-  ipf::connrt(st, ipf::Args(int(argv.size()), argv.data()), uint32_t(mode));
-  st.writefile.close();
+  const uint8_t* bytes = data + kOptions + patternsize;
+  size_t n = size - kOptions - patternsize;
+  ipf::Bytes file(bytes, n, n);
+  if (work(file) > kWorkCap) return 0;
+  ipf::OutFile out;
+  out.discard(kOutputCap);
+  ipf::connrt(file, out, ipf::readcommand(int(argv.size()), argv.data()));
+  out.close();
   return 0;
 }

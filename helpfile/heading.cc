@@ -8,12 +8,7 @@ namespace ipf {
 
 namespace {
 
-uint64_t entryat(const State& st, uint32_t i) {
-  uint32_t offset = i < st.headat.size() ? st.headat[i] : 0;
-  return uint32_t(offset - st.start_of_heads);
-}
-
-bool isglossary(const Heading& h) {
+bool isglossary(const HeadingEntry& h) {
   static const char kWord[] = "glossary";
   if (h.titlesize < 8) return false;
   for (int k = 0; k < 8; ++k) {
@@ -26,42 +21,21 @@ bool isglossary(const Heading& h) {
 
 }  // namespace
 
-Heading decodeheading(const State& st, uint32_t i) {
-  Heading h;
-  uint64_t e = entryat(st, i);
-  const uint8_t* entry = st.heads.run(e, 256);
-  uint32_t length = entry[0];
-  h.flags = entry[1];
-  uint32_t n = entry[2];
-  uint32_t c = 0;  // position of the last control byte, 0 for none
-  for (uint32_t k = 1; k < length; ++k)
-    if (entry[k] <= 31) c = k;
-  uint32_t from = c ? c + 1 : 3;
-  if (c) {
-    if (n > c / 2) n = c / 2;
-    h.sections = Sections{e + c + 1 - 2 * n, n};
-  }
-  if (length > from) {
-    h.titlesize = length - from;
-    std::memcpy(h.title, entry + from, h.titlesize);
-  }
-  return h;
-}
-
-Sections getheading(State& st, OutFile& out, uint32_t i, int mode, int style) {
-  Heading h = decodeheading(st, i);
-  st.consume(i);
+Sections getheading(const Book& book, Marks& marks, OutFile& out, uint32_t i, HeadingLine line,
+                    const Options& options) {
+  HeadingEntry h = book.heading(i);
+  marks.consume(i);
   // The line after the margin is built whole and written in one go.
-  char line[6 + 11 + 3 + 4 + sizeof h.title + 2];
+  char text[6 + 11 + 3 + 4 + 255 + 2];
   size_t n = 0;
   auto put = [&](const void* s, size_t k) {
-    std::memcpy(line + n, s, k);
+    std::memcpy(text + n, s, k);
     n += k;
   };
   char num[11];
   size_t d = ictoa(i + 1, num);
   const char tail[3] = {'/', char('0' + h.level()), h.plus() ? '+' : ' '};
-  if (mode == 1) {
+  if (line == HeadingLine::Contents) {
     put("      ", d < 6 ? 6 - d : 0);
     put(num, d);
     put(tail, 3);
@@ -73,20 +47,20 @@ Sections getheading(State& st, OutFile& out, uint32_t i, int mode, int style) {
     put("    ", 4);
     put(num, d);
     put(tail, 3);
-    put("\n\n", style != 0 ? 2 : 1);
+    put("\n\n", options.style != 0 ? 2 : 1);
   }
-  out.blanks(size_t(st.mgin) + 1);
-  out.write(line, n);
+  out.blanks(size_t(options.margin) + 1);
+  out.write(text, n);
   return h.sections;
 }
 
-Sections subgetheading(State& st, uint32_t i) {
-  Heading h = decodeheading(st, i);
+Sections subgetheading(const Book& book, Marks& marks, uint32_t i) {
+  HeadingEntry h = book.heading(i);
   if (isglossary(h)) return Sections{h.sections.at, 0};
-  st.consume(i);
+  marks.consume(i);
   return h.sections;
 }
 
-unsigned getdepth(const State& st, uint32_t i) { return st.heads.at(entryat(st, i) + 1) & 0x0F; }
+unsigned getdepth(const Book& book, uint32_t i) { return book.heading(i).level(); }
 
 }  // namespace ipf

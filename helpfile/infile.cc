@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <new>
 
-#include "helpfile/loader.h"
+#include "helpfile/book.h"
 
 namespace ipf {
 

@@ -15,7 +15,7 @@ constexpr size_t kRelayStart = 1 << 16;
 constexpr size_t kRelayBuffer = 1 << 20;
 }  // namespace
 
-OutFile::OutFile() = default;
+OutFile::OutFile(ThreadStarter start) : writer_(std::move(start)) {}
 
 OutFile::~OutFile() { close(); }
 
@@ -130,18 +130,6 @@ bool OutFile::close() {
   discarding_ = false;
   relay_ = nullptr;
   return !failed_;
-}
-
-}  // namespace ipf
-
-#include <sys/stat.h>
-
-namespace ipf {
-
-bool samefile(const std::string& a, const std::string& b) {
-  struct stat sa, sb;
-  return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-         sa.st_ino == sb.st_ino;
 }
 
 }  // namespace ipf

@@ -12,13 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "helpfile/threads.h"
 #include "helpfile/writer.h"
 
 namespace ipf {
 
 class OutFile {
  public:
-  OutFile();
+  explicit OutFile(ThreadStarter start = startthread);
   ~OutFile();
   OutFile(const OutFile&) = delete;
   OutFile& operator=(const OutFile&) = delete;
@@ -90,12 +91,5 @@ class OutFile {
   uint64_t written_ = 0;
   Writer writer_;
 };
-
-}  // namespace ipf
-
-namespace ipf {
-
-// True when both paths name one existing file, however they are spelled.
-bool samefile(const std::string& a, const std::string& b);
 
 }  // namespace ipf

@@ -10,7 +10,7 @@ bool Writer::post(std::FILE* file, std::vector<char>& buf, size_t n) {
   if (!thread_.joinable()) {
     quit_ = false;
     try {
-      thread_ = std::thread(&Writer::loop, this);
+      thread_ = start_([this] { loop(); });
     } catch (const std::exception&) {
       // No thread to be had: the buffer is written here and now.
       if (std::fwrite(buf.data(), 1, n, file) != n) failed_ = true;

@@ -10,11 +10,13 @@
 #include <thread>
 #include <vector>
 
+#include "helpfile/threads.h"
+
 namespace ipf {
 
 class Writer {
  public:
-  Writer() = default;
+  explicit Writer(ThreadStarter start = startthread) : start_(std::move(start)) {}
   ~Writer() { stop(); }
   Writer(const Writer&) = delete;
   Writer& operator=(const Writer&) = delete;
@@ -33,6 +35,7 @@ class Writer {
  private:
   void loop();
 
+  ThreadStarter start_;
   std::thread thread_;
   std::mutex mutex_;
   std::condition_variable changed_;

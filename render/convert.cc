@@ -1,84 +1,71 @@
 #include "render/convert.h"
 
 #include <algorithm>
-#include <thread>
 #include <vector>
 
 #include "helpfile/heading.h"
-#include "helpfile/ictoa.h"
+#include "render/chunks.h"
 #include "render/decoder.h"
-#include "render/parallel.h"
 
 namespace ipf {
 
 namespace {
 
-// Headings per part when the conversion runs in parts: about a sixteenth
+// Headings per chunk when the conversion runs in chunks: about a sixteenth
 // of them, within these bounds.
-constexpr size_t kMinPart = 8;
-constexpr size_t kMaxPart = 512;
+constexpr size_t kMinChunk = 8;
+constexpr size_t kMaxChunk = 512;
 
 // Where the walk over the sub-headings of the range's last heading ends:
 // at the first heading after the range that is not deeper than that one.
-uint32_t walkend(const State& st, const Conversion& c) {
-  uint32_t i = c.lasthead;
-  if (c.subheads != 1 || c.lasthead < 1 || c.lasthead >= st.headcount) return i;
-  unsigned level = getdepth(st, c.lasthead - 1);
-  while (i < st.headcount && getdepth(st, i) > level) ++i;
+uint32_t walkend(const Book& book, const Options& options, Range range) {
+  uint32_t i = range.last;
+  if (options.subheads != 1 || range.last < 1 || range.last >= book.headcount()) return i;
+  unsigned level = getdepth(book, range.last - 1);
+  while (i < book.headcount() && getdepth(book, i) > level) ++i;
   return i;
 }
 
 // Converts the unconsumed headings from..end - 1 in turn; an expansion in
 // place may consume headings further on. Returns where it stopped.
-uint32_t convertinturn(State& st, const Conversion& c, Decoder& decoder, uint32_t from, uint32_t end) {
+uint32_t convertinturn(const Book& book, Marks& marks, const Options& options, OutFile& out, Decoder& decoder,
+                       uint32_t from, uint32_t end) {
   uint32_t i = from;
-  for (; i < end && !st.writefile.failed(); ++i)
-    if (!st.consumed(i)) decoder.run(getheading(st, st.writefile, i, int(c.mode), c.style));
+  for (; i < end && !out.failed(); ++i)
+    if (!marks.consumed(i)) decoder.run(getheading(book, marks, out, i, HeadingLine::Text, options));
   return i;
-}
-
-// Converts the range and the walk; returns where the conversion stopped.
-// Without link following nothing but the heading being converted gets
-// consumed, so the headings to convert are known at the start and are
-// converted in parts, on two threads when there are two processors.
-uint32_t convertall(State& st, const Conversion& c) {
-  uint32_t end = walkend(st, c);
-  if (c.follow == 1) {
-    Decoder decoder(st, st.writefile, c.follow, c.width, c.style);
-    uint32_t i = convertinturn(st, c, decoder, c.firsthead, c.lasthead);
-    return i < c.lasthead ? i : convertinturn(st, c, decoder, c.lasthead, end);
-  }
-  std::vector<uint32_t> headings;
-  for (uint32_t i = c.firsthead; i < end; ++i)
-    if (!st.consumed(i)) headings.push_back(i);
-  size_t part = std::clamp(headings.size() / 16, kMinPart, kMaxPart);
-  unsigned threads = headings.size() > part && std::thread::hardware_concurrency() > 1 ? 2 : 1;
-  convertparts(st, c, headings, part, threads);
-  return end;
 }
 
 }  // namespace
 
-void clamprange(Conversion& c, uint32_t headcount) {
-  if (c.lasthead > headcount) c.lasthead = headcount;
-  if (c.firsthead > c.lasthead) c.firsthead = c.lasthead;
+Range clamprange(int32_t first, int32_t last, uint32_t headcount) {
+  Range r{uint32_t(first), uint32_t(last)};
+  if (r.last > headcount) r.last = headcount;
+  if (r.first > r.last) r.first = r.last;
+  return r;
 }
 
-int convertrange(State& st, const Conversion& c) {
-  if (c.mode == 2) st.writefile.write("        \n", 9);
-  uint32_t i = convertall(st, c);
-  st.myfile.close();
-
-  if (c.mode == 2) {
-    while (i < st.headcount && st.consumed(i)) ++i;
-    char num[11];
-    size_t n = ictoa(i < st.headcount ? i : st.headcount + 1, num);
-    st.writefile.overwritestart(num, n);
-    st.writefile.close();
-    return 16;
+// Without link following nothing but the heading being converted gets
+// consumed, so the headings to convert are known at the start and are
+// converted in chunks, on two threads when there are two processors.
+uint32_t convertrange(const Book& book, Marks& marks, const Options& options, Range range, OutFile& out,
+                      const ThreadStarter& start) {
+  uint32_t end = walkend(book, options, range);
+  uint32_t i = end;
+  if (options.follow == 1) {
+    Decoder decoder(book, marks, out, options);
+    i = convertinturn(book, marks, options, out, decoder, range.first, range.last);
+    if (i >= range.last) i = convertinturn(book, marks, options, out, decoder, range.last, end);
+  } else {
+    std::vector<uint32_t> headings;
+    for (uint32_t h = range.first; h < end; ++h)
+      if (!marks.consumed(h)) headings.push_back(h);
+    size_t chunk = std::clamp(headings.size() / 16, kMinChunk, kMaxChunk);
+    unsigned threads = headings.size() > chunk && std::thread::hardware_concurrency() > 1 ? 2 : 1;
+    convertchunks(book, marks, options, headings, chunk, threads, out, start);
   }
-  st.writefile.close();
-  return 0;
+  while (i < book.headcount() && marks.consumed(i)) ++i;
+  return i < book.headcount() ? i : book.headcount() + 1;
 }
 
 }  // namespace ipf

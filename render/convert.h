@@ -1,31 +1,31 @@
-// Range conversion: headings firsthead to lasthead - 1, each as its heading
-// line and its text, skipping headings already consumed; optionally the
-// sub-headings of the last heading of the range. Mode 2 pages: the number
-// of the next heading still to convert is written over a placeholder line
-// at the top.
+// Range conversion: headings `first` to `last` - 1, each as its heading
+// line and its text, skipping headings already consumed; with sub-headings
+// on, then the sub-headings of the last heading of the range.
 #pragma once
 
 #include <cstdint>
 
-#include "helpfile/state.h"
+#include "helpfile/book.h"
+#include "helpfile/marks.h"
+#include "helpfile/options.h"
+#include "helpfile/outfile.h"
+#include "helpfile/threads.h"
 
 namespace ipf {
 
-struct Conversion {
-  uint32_t mode = 0;
-  uint32_t firsthead = 0;
-  uint32_t lasthead = 0;  // exclusive
-  uint32_t width = 80;
-  int style = 1;
-  int follow = 0;
-  int subheads = 0;
+struct Range {
+  uint32_t first = 0;
+  uint32_t last = 0;  // exclusive
 };
 
 // The range as given by arguments 4 and 5, clamped to the book.
-void clamprange(Conversion& c, uint32_t headcount);
+Range clamprange(int32_t first, int32_t last, uint32_t headcount);
 
-// Converts and closes both files. Returns 16 in mode 2 and 0 otherwise; a
-// failed write leaves st.writefile failed.
-int convertrange(State& st, const Conversion& c);
+// Converts the range into `out`. Returns the number of the next heading
+// still to convert, for a paged conversion: the first heading from where
+// the conversion stopped that is not consumed, or headcount + 1 when none
+// is left. A failed output stops the conversion.
+uint32_t convertrange(const Book& book, Marks& marks, const Options& options, Range range, OutFile& out,
+                      const ThreadStarter& start = startthread);
 
 }  // namespace ipf

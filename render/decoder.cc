@@ -2,20 +2,13 @@
 
 #include <algorithm>
 #include <cstring>
-#include <vector>
 
 namespace ipf {
 
 namespace {
 
-// Room for the longest word, its blank, and the overrun of the 16-byte moves.
-constexpr size_t kWordRoom = 256 + kWordSlack;
-
 // A line longer than this writes what it can ahead of its end.
 constexpr size_t kEarlyLine = size_t(1) << 20;
-
-// Text codes below this are word codes.
-constexpr uint32_t kWordCodes = 0xFA;
 
 // The slot size of the codes that end a run of words; words are shorter.
 constexpr uint32_t kStop = 256;
@@ -24,12 +17,6 @@ constexpr uint32_t kStop = 256;
 const uint8_t kBlanks[kWordSlack] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
                                      ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
 
-// How much of a record's text the file holds: text past the end of the
-// file is not decoded.
-uint64_t textinfile(const Bytes& file, uint64_t record) {
-  return record + 8 < file.size() ? file.size() - record - 8 : 0;
-}
-
 // Copies the bytes of a long word after its first kWordSlack.
 [[gnu::noinline]] void copyrest(char* to, const uint8_t* from, size_t n) {
   for (size_t k = kWordSlack; k < n; k += kWordSlack) std::memcpy(to + k, from + k, kWordSlack);
@@ -37,8 +24,8 @@ uint64_t textinfile(const Bytes& file, uint64_t record) {
 
 }  // namespace
 
-Decoder::Decoder(State& st, OutFile& out, int follow, uint32_t width, int style)
-    : st_(st), out_(out), follow_(follow), width_(width), style_(style) {
+Decoder::Decoder(const Book& book, Marks& marks, OutFile& out, const Options& options)
+    : book_(book), marks_(marks), out_(out), options_(options), filler_(options, book.wordlf()) {
   for (uint32_t code = kWordCodes; code <= 0xFF; ++code) local_[code] = Word{kBlanks, kStop};
   local_[0xFE].size = 1;
 }
@@ -73,7 +60,7 @@ void Decoder::push(Sections sections) {
   Frame f;
   f.sections = sections;
   f.linestart = buf_.size();
-  buf_.resize(f.linestart + size_t(st_.mgin));
+  buf_.resize(f.linestart + size_t(options_.margin));
   stack_.push_back(f);
 }
 
@@ -105,65 +92,43 @@ void Decoder::resume(Frame& f) {
 // what it can.
 void Decoder::makeroom(Frame& f) {
   if (buf_.size() - f.linestart >= kEarlyLine)
-    f.emitted = writeahead(st_, out_, line(f), f.indent, f.emitted);
+    f.emitted = writeahead(filler_, out_, line(f), f.indent, f.emitted);
   if (buf_.capacity() - buf_.size() < kWordRoom) buf_.room(kWordRoom);
 }
 
 void Decoder::loadsection(Frame& f) {
-  uint32_t s = f.sections.number(st_, f.next++);
+  f.reader = SectionReader(book_.section(f.sections.number(book_, f.next++)));
   f.spacing = true;
-  f.pos = 0;
-  f.textsize = 0;
-  f.listsize = 0;
-  if (s >= st_.sectcount) return;
-  const Bytes& file = st_.myfile.bytes();
-  uint64_t at = st_.sectionat(s);
-  f.listsize = file.at(at + 5);
-  uint32_t size = file.le16(at + 6);
-  f.text = file.run(at + 8, size);
-  f.list = file.run(at + 8 + size, 2 * f.listsize);
-  f.textsize = uint32_t(std::min<uint64_t>(size, textinfile(file, at)));
 }
 
-// Decodes the current section from f.pos on. Returns true, with the
+// Decodes the current section from where it stopped. Returns true, with the
 // sections to expand, when a line break calls for an expansion in place;
 // false at the end of the section's text. Word codes, nearly all of the
-// text, are handled in a tight loop over local copies of the state.
+// text, are handled in a tight loop over local copies of the state; the
+// section reader decodes every other code.
 bool Decoder::decode(Frame& f, Sections& expand) {
-  if (f.pos >= f.textsize) return false;
-  loadwords(f);
-  while (f.pos < f.textsize) {
+  SectionReader& r = f.reader;
+  const uint8_t* text = r.text();
+  const uint32_t end = r.size();
+  if (r.pos() >= end) return false;
+  loadwords(r.section());
+  while (r.pos() < end) {
     if (buf_.capacity() - buf_.size() < kWordRoom) makeroom(f);
     // Where the line passes the width; the part written ahead counts.
-    const size_t limit = f.linestart + (width_ > f.emitted ? width_ - f.emitted : 0);
+    const size_t limit = f.linestart + (options_.width > f.emitted ? options_.width - f.emitted : 0);
     size_t size = buf_.size();
-    uint32_t from = f.pos;
-    f.pos = appendwords(f.text, f.pos, f.textsize, f.spacing && !f.mono, buf_.data(),
-                        std::min(limit, buf_.capacity() - kWordRoom), size);
+    uint32_t from = r.pos();
+    uint32_t pos = appendwords(text, from, end, f.spacing && !f.mono, buf_.data(),
+                               std::min(limit, buf_.capacity() - kWordRoom), size);
+    r.skipto(pos);
     buf_.commit(size - buf_.size());
     // A blank of 0xFE does not test the width.
-    if (f.pos != from && size > limit && f.text[f.pos - 1] != 0xFE) {
+    if (pos != from && size > limit && text[pos - 1] != 0xFE) {
       flush(f);
       continue;
     }
-    if (f.pos >= f.textsize || local_[f.text[f.pos]].size != kStop) continue;
-    switch (f.text[f.pos++]) {
-      case 0xFA:
-        flush(f);
-        if (linebreak(f, expand)) return true;
-        break;
-      case 0xFB:
-        break;
-      case 0xFC:
-        f.spacing = !f.spacing;
-        break;
-      case 0xFD:
-        if (linebreak(f, expand)) return true;
-        break;
-      default:
-        if (!escape(f)) f.pos = f.textsize;
-        break;
-    }
+    if (pos >= end || local_[text[pos]].size != kStop) continue;
+    if (control(f, expand)) return true;
   }
   return false;
 }
@@ -172,13 +137,12 @@ bool Decoder::decode(Frame& f, Sections& expand) {
 // codes past its end are empty words. Codes 0xFA and up are control codes
 // whatever the list's length, so entries 0xFA to 0xFE of a longer list are
 // never reached.
-void Decoder::loadwords(const Frame& f) {
-  const Word* words = st_.words.data();
-  const size_t count = st_.words.size();
-  const uint8_t* entry = f.list;
-  const uint32_t used = std::min<uint32_t>(f.listsize, kWordCodes);
-  for (uint32_t c = 0; c < used; ++c, entry += 2) {
-    uint32_t w = uint32_t(entry[0] | entry[1] << 8);
+void Decoder::loadwords(const SectionView& section) {
+  const Word* words = book_.words().data();
+  const size_t count = book_.words().size();
+  const uint32_t used = std::min<uint32_t>(section.listsize, kWordCodes);
+  for (uint32_t c = 0; c < used; ++c) {
+    uint32_t w = section.word(c);
     local_[c] = w < count ? words[w] : Word();
   }
   for (uint32_t c = used; c < filled_; ++c) local_[c] = Word();
@@ -211,51 +175,57 @@ uint32_t Decoder::appendwords(const uint8_t* text, uint32_t pos, uint32_t end, b
   return uint32_t(code - text);
 }
 
+// Applies the control code at the reader's position. Returns true when a
+// line break calls for an expansion in place.
+bool Decoder::control(Frame& f, Sections& expand) {
+  Token t = f.reader.next();
+  switch (t.kind) {
+    case Token::ParagraphBreak:
+      flush(f);
+      return linebreak(f, expand);
+    case Token::LineBreak:
+      return linebreak(f, expand);
+    case Token::SpacingToggle:
+      f.spacing = !f.spacing;
+      return false;
+    case Token::Escape:
+      escape(f, t);
+      return false;
+    default:  // 0xFB, and an escape that ends the text
+      return false;
+  }
+}
+
 bool Decoder::linebreak(Frame& f, Sections& expand) {
   flush(f);
   f.spacing = true;
-  if (!f.linkpending || st_.consumed(f.linkto)) return false;
-  expand = subgetheading(st_, f.linkto);
+  if (!f.linkpending || marks_.consumed(f.linkto)) return false;
+  expand = subgetheading(book_, marks_, f.linkto);
   f.linkpending = false;
   return expand.count != 0;
 }
 
-// Applies the escape whose 0xFF byte was just read. False when its bytes
-// run past the end of the text.
-bool Decoder::escape(Frame& f) {
-  uint32_t at = f.pos;  // the length byte
-  if (at >= f.textsize) return false;
-  uint32_t len = f.text[at];
-  if (at + len > f.textsize) return false;
-  const uint8_t* e = f.text + at;
-  f.pos = at + len;
-  if (len < 2) return true;
-  uint8_t type = e[1];
-  if (len == 3 && type == 0x1A) {
+void Decoder::escape(Frame& f, const Token& t) {
+  if (t.length == 3 && t.type == 0x1A) {
     flush(f);
-  } else if (len == 3 && type == 0x02) {
-    f.indent = std::min<uint32_t>(e[2], width_);
-    size_t want = size_t(st_.mgin) + f.indent;
+  } else if (t.length == 3 && t.type == 0x02) {
+    f.indent = std::min<uint32_t>(t.data[0], options_.width);
+    size_t want = size_t(options_.margin) + f.indent;
     if (f.emitted == 0 && buf_.size() - f.linestart < want) line(f).resize(want);
-  } else if (len == 2 && type == 0x0B) {
+  } else if (t.length == 2 && t.type == 0x0B) {
     f.mono = true;
     flush(f);
-  } else if (len == 2 && type == 0x0C) {
+  } else if (t.length == 2 && t.type == 0x0C) {
     f.mono = false;
-  } else if (len == 6 && type == 0x05 && follow_ == 1) {
-    f.linkto = uint32_t(e[2] | e[3] << 8);
-    if (e[4] == 0) f.linkpending = true;
+  } else if (t.length == 6 && t.type == 0x05 && options_.follow == 1) {
+    f.linkto = uint32_t(t.data[0] | t.data[1] << 8);
+    if (t.data[2] == 0) f.linkpending = true;
   }
-  return true;
 }
 
 void Decoder::finish(Frame& f) {
   flush(f);
-  if (style_ == 1 || (style_ == 2 && f.printed == 1)) out_.newline();
-}
-
-void writesection(State& st, Sections sections, int follow, uint32_t width, int style) {
-  Decoder(st, st.writefile, follow, width, style).run(sections);
+  if (options_.style == 1 || (options_.style == 2 && f.printed == 1)) out_.newline();
 }
 
 }  // namespace ipf

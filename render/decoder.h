@@ -1,18 +1,16 @@
-// The section text decoder: renders the text of one heading's sections.
+// The section text decoder: renders the text of one heading's sections by
+// the rules of the exact conversion.
 //
-// A section record is 5 bytes not used here, a local word count, a 16-bit
-// text length, the encoded text, and the local word list (one 16-bit
-// dictionary word number per entry). Text codes:
-//   0x00-0xF9  word of that local word list entry, a blank after it when
-//              spacing is on and mono off; flush when the line is too long
+//   word       the word, a blank after it when spacing is on and mono off;
+//              the line is flushed when it grows past the width
 //   0xFA       paragraph break: flush, then as 0xFD
 //   0xFB       nothing
 //   0xFC       spacing toggle
 //   0xFD       line break: flush, spacing on, then a pending expansion
-//   0xFE       one blank, two when spacing is on and mono off
-//   0xFF L T   escape of L bytes after the 0xFF (L counts itself and T):
-//              (3,0x1A) flush; (3,0x02) indent; (2,0x0B) mono on and flush;
-//              (2,0x0C) mono off; (6,0x05) link, when follow is 1
+//   0xFE       one blank, two when spacing is on and mono off; it does not
+//              test the width
+//   escapes    (3,0x1A) flush; (3,0x02) indent; (2,0x0B) mono on and
+//              flush; (2,0x0C) mono off; (6,0x05) link, when follow is 1
 //
 // With follow 1, a linked heading is expanded in place at the next line
 // break: its text is rendered right there, with a state of its own.
@@ -33,17 +31,21 @@
 #include <cstdint>
 #include <vector>
 
+#include "helpfile/book.h"
 #include "helpfile/heading.h"
-#include "helpfile/state.h"
+#include "helpfile/marks.h"
+#include "helpfile/options.h"
+#include "helpfile/section.h"
 #include "render/filler.h"
 #include "render/line.h"
 
 namespace ipf {
 
 // Renders the text of headings; its buffers serve one heading after another.
+// It stops, and drops what it holds, once the output has failed.
 class Decoder {
  public:
-  Decoder(State& st, OutFile& out, int follow, uint32_t width, int style);
+  Decoder(const Book& book, Marks& marks, OutFile& out, const Options& options);
 
   void run(Sections sections);
 
@@ -52,11 +54,7 @@ class Decoder {
   struct Frame {
     Sections sections;
     uint32_t next = 0;  // the next section to read
-    const uint8_t* text = nullptr;
-    uint32_t textsize = 0;
-    uint32_t pos = 0;
-    const uint8_t* list = nullptr;  // the local word list
-    uint32_t listsize = 0;
+    SectionReader reader{SectionView()};
     size_t linestart = 0;
     bool spacing = true;
     bool mono = false;
@@ -74,24 +72,24 @@ class Decoder {
   void makeroom(Frame& f);
   void loadsection(Frame& f);
   bool decode(Frame& f, Sections& expand);
-  void loadwords(const Frame& f);
+  void loadwords(const SectionView& section);
   uint32_t appendwords(const uint8_t* text, uint32_t pos, uint32_t end, bool blank, char* data, size_t stop,
                        size_t& size) const;
+  bool control(Frame& f, Sections& expand);
   bool linebreak(Frame& f, Sections& expand);
-  bool escape(Frame& f);
+  void escape(Frame& f, const Token& t);
   void finish(Frame& f);
   void flush(Frame& f) {
-    f.printed =
-        write_it(st_, out_, line(f), f.spacing, f.indent, f.printed, f.mono, width_, style_, f.emitted);
+    f.printed = write_it(filler_, out_, line(f), f.spacing, f.indent, f.printed, f.mono, f.emitted);
     f.emitted = 0;
   }
   Line line(const Frame& f) { return Line(buf_, f.linestart); }
 
-  State& st_;
+  const Book& book_;
+  Marks& marks_;
   OutFile& out_;
-  int follow_;
-  uint32_t width_;
-  int style_;
+  const Options& options_;
+  Filler filler_;
   LineBuffer buf_;
   // What each text code appends in a run of words: the word of the current
   // section's local word list for a word code (filled by loadwords()), one
@@ -101,7 +99,5 @@ class Decoder {
   uint32_t filled_ = 0;  // word codes below it may hold words
   std::vector<Frame> stack_;
 };
-
-void writesection(State& st, Sections sections, int follow, uint32_t width, int style);
 
 }  // namespace ipf

@@ -50,22 +50,18 @@ size_t lastblank(const char* s, size_t from, size_t n) {
   return n;
 }
 
-constexpr size_t kShort = 1024;  // longer lines are written by writelong()
-constexpr size_t kFixed = 128;   // moved whatever the length
-
-// Writes a line longer than kShort, or any line when a word holds a LF.
+// Writes a line longer than kShortLine, or any line when a word holds a LF.
 // Kept out of line so that writeline() stays small.
 [[gnu::noinline]] void writelong(OutFile& out, const char* s, size_t n, bool lf) { out.line(s, n, lf); }
 
 // Writes the n characters of a line and its line end. The line buffer keeps
 // readable bytes after every line, so lines of ordinary length are moved in
 // fixed 16-byte steps that may run past their end.
-void writeline(const State& st, OutFile& out, const char* s, size_t n) {
-  static_assert(LineBuffer::kSlack >= kFixed, "the moves read up to kFixed bytes from a line's start");
-  if (st.wordlf || n > kShort) return writelong(out, s, n, st.wordlf);
-  char* to = out.reserve(kShort + 2);
-  for (size_t k = 0; k < kFixed; k += 16) std::memcpy(to + k, s + k, 16);
-  for (size_t k = kFixed; k < n; k += 16) std::memcpy(to + k, s + k, 16);
+void writeline(const Filler& filler, OutFile& out, const char* s, size_t n) {
+  if (filler.wordlf || n > kShortLine) return writelong(out, s, n, filler.wordlf);
+  char* to = out.reserve(kShortLine + 2);
+  for (size_t k = 0; k < kFixedLine; k += kStep) std::memcpy(to + k, s + k, kStep);
+  for (size_t k = kFixedLine; k < n; k += kStep) std::memcpy(to + k, s + k, kStep);
   to[n] = '\r';
   to[n + 1] = '\n';
   out.commit(n + 2);
@@ -73,20 +69,21 @@ void writeline(const State& st, OutFile& out, const char* s, size_t n) {
 
 // Lays down at least n blanks from s on, in 16-byte steps.
 void fillblanks(char* s, size_t n) {
-  std::memcpy(s, kBlanks, 16);
-  for (size_t k = 16; k < n; k += 16) std::memcpy(s + k, kBlanks, 16);
+  std::memcpy(s, kBlanks, kStep);
+  for (size_t k = kStep; k < n; k += kStep) std::memcpy(s + k, kBlanks, kStep);
 }
 
 }  // namespace
 
-int write_it(const State& st, OutFile& out, Line line, int spacing, uint32_t indent, int printed, int mono,
-             uint32_t width, int style, size_t emitted) {
+int write_it(const Filler& filler, OutFile& out, Line line, int spacing, uint32_t indent, int printed,
+             int mono, size_t emitted) {
+  const uint32_t width = filler.width;
   char* s = line.data();
   size_t n = line.size();
   if (n > 0 && s[n - 1] == ' ') --n;
 
   // With a part emitted, the line here starts at or after column lead.
-  size_t lead = size_t(st.mgin) + indent;
+  size_t lead = filler.margin + indent;
   size_t total = emitted + n;
   size_t cut = total > width && total > lead ? lastblank(s, emitted ? 0 : lead, n) : n;  // the cut blank
   bool wrapped = cut < n;
@@ -94,18 +91,18 @@ int write_it(const State& st, OutFile& out, Line line, int spacing, uint32_t ind
   n = cut;
 
   bool blank = !emitted && isblank(s, n);
-  if (style == 2) {
-    if (!blank || printed == 1) writeline(st, out, s, n);
+  if (filler.style == 2) {
+    if (!blank || printed == 1) writeline(filler, out, s, n);
     printed = blank ? 0 : 1;
   } else if (!blank) {
-    writeline(st, out, s, n);
+    writeline(filler, out, s, n);
   }
 
   // Refill: the lead blanks, the carried text and its blank. Carried text
   // of up to 32 characters is held aside while the blanks are laid down in
   // 16-byte steps; the bytes read and written past the line lie in the
   // buffer's slack.
-  char held[32];
+  char held[kHeldCarry];
   std::memcpy(held, s + cut + 1, sizeof held);
   bool longcarry = carried > sizeof held;
   if (longcarry) std::memmove(s + lead, s + cut + 1, carried);
@@ -121,10 +118,10 @@ int write_it(const State& st, OutFile& out, Line line, int spacing, uint32_t ind
   return printed;
 }
 
-size_t writeahead(const State& st, OutFile& out, Line line, uint32_t indent, size_t emitted) {
+size_t writeahead(const Filler& filler, OutFile& out, Line line, uint32_t indent, size_t emitted) {
   char* s = line.data();
   size_t n = line.size();
-  size_t from = emitted ? 0 : size_t(st.mgin) + indent;
+  size_t from = emitted ? 0 : filler.margin + indent;
   if (n < 2 || from >= n - 1) return emitted;
   size_t ahead = lastblank(s, from, n - 1);
   if (ahead == 0 || (!emitted && isblank(s, ahead))) return emitted;

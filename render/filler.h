@@ -17,21 +17,33 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "helpfile/state.h"
+#include "helpfile/options.h"
+#include "helpfile/outfile.h"
 #include "render/line.h"
 
 namespace ipf {
 
-int write_it(const State& st, OutFile& out, Line line, int spacing, uint32_t indent, int printed, int mono,
-             uint32_t width, int style, size_t emitted = 0);
+// What the filler needs of the options and the book.
+struct Filler {
+  Filler(const Options& options, bool anylf)
+      : width(options.width), style(options.style), margin(size_t(options.margin)), wordlf(anylf) {}
+
+  uint32_t width;
+  int style;
+  size_t margin;
+  bool wordlf;  // some word holds a LF: lines are written with their LFs as CR LF
+};
+
+int write_it(const Filler& filler, OutFile& out, Line line, int spacing, uint32_t indent, int printed,
+             int mono, size_t emitted = 0);
 
 // Writes the start of the line ahead of its end, and removes it from the
 // line; `emitted` bytes of it went out before. What goes: the bytes before
-// its last blank at or after column mgin + indent, not counting its last
+// its last blank at or after column margin + indent, not counting its last
 // byte (the filler cuts there or later, or not at all), or all but its last
 // byte when there is no such blank; only once the line holds more than
 // blanks and tabs, so that a blank line is never started. Returns the new
 // count of bytes emitted.
-size_t writeahead(const State& st, OutFile& out, Line line, uint32_t indent, size_t emitted);
+size_t writeahead(const Filler& filler, OutFile& out, Line line, uint32_t indent, size_t emitted);
 
 }  // namespace ipf

@@ -7,13 +7,16 @@
 #include <cstring>
 #include <memory>
 
+#include "render/slack.h"
+
 namespace ipf {
 
 class LineBuffer {
  public:
   // Bytes kept after the capacity, so that a line can be copied in
-  // fixed-size moves that run past its end. There is always a buffer.
-  static constexpr size_t kSlack = 128;
+  // fixed-size moves that run past its end (render/slack.h). There is
+  // always a buffer.
+  static constexpr size_t kSlack = kLineSlack;
 
   LineBuffer() { grow(1); }
 

@@ -2,15 +2,15 @@
 // levels, plus marks, several sections, a list, an example and a link.
 #include <cstdio>
 
-#include "tests/support/book.h"
+#include "builder/bookbuilder.h"
 
-using ipftest::Book;
-using ipftest::Text;
+using ipfbuild::BookBuilder;
+using ipfbuild::TextBuilder;
 
 namespace {
 
-Book samplebook() {
-  Book b;
+BookBuilder samplebook() {
+  BookBuilder b;
   b.heading(
       1, "Welcome",
       b.text()

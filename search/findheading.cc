@@ -2,7 +2,6 @@
 
 #include <string_view>
 
-#include "helpfile/heading.h"
 #include "helpfile/ictoa.h"
 #include "search/fold.h"
 
@@ -10,13 +9,13 @@ namespace ipf {
 
 namespace {
 
-bool titlematch(const Heading& h, const std::string& pattern, uint32_t mode) {
+bool titlematch(const HeadingEntry& h, const std::string& pattern, SearchKind kind) {
   char title[255];
-  copyfolded(h.title, h.titlesize, exactcase(mode), title);
+  copyfolded(h.title, h.titlesize, kind.exactcase, title);
   std::string_view t(title, h.titlesize);
   size_t at = t.find(pattern);
   if (at == std::string_view::npos) return false;
-  if (!wholeword(mode)) return true;
+  if (!kind.wholeword) return true;
   size_t end = at + pattern.size();
   return (end == t.size() || t[end] == ' ') && (at == 0 || t[at - 1] == ' ');
 }
@@ -26,14 +25,14 @@ bool titlematch(const Heading& h, const std::string& pattern, uint32_t mode) {
 // times under one, is read once per search.
 class SectionHits {
  public:
-  SectionHits(const State& st, const std::vector<bool>& found)
-      : st_(st), found_(found), known_(st.sectcount, kUnknown) {}
+  SectionHits(const Book& book, const std::vector<bool>& found)
+      : book_(book), found_(found), known_(book.sectcount(), kUnknown) {}
 
-  bool any(const Heading& h) {
+  bool any(const HeadingEntry& h) {
     for (uint32_t k = 0; k < h.sections.count; ++k) {
-      uint32_t s = h.sections.number(st_, k);
-      if (s >= st_.sectcount) continue;
-      if (known_[s] == kUnknown) known_[s] = lists(s) ? kYes : kNo;
+      uint32_t s = h.sections.number(book_, k);
+      if (s >= book_.sectcount()) continue;
+      if (known_[s] == kUnknown) known_[s] = lists(book_.section(s)) ? kYes : kNo;
       if (known_[s] == kYes) return true;
     }
     return false;
@@ -42,22 +41,18 @@ class SectionHits {
  private:
   enum : uint8_t { kUnknown, kNo, kYes };
 
-  bool lists(uint32_t s) const {
-    const Bytes& file = st_.myfile.bytes();
-    uint64_t at = st_.sectionat(s);
-    uint32_t count = file.at(at + 5);
-    const uint8_t* list = file.run(at + 8 + file.le16(at + 6), 2 * count);
-    for (uint32_t e = 0; e < count; ++e)
-      if (found_[list[2 * e] | list[2 * e + 1] << 8]) return true;
+  bool lists(const SectionView& section) const {
+    for (uint32_t e = 0; e < section.listsize; ++e)
+      if (found_[section.word(e)]) return true;
     return false;
   }
 
-  const State& st_;
+  const Book& book_;
   const std::vector<bool>& found_;
   std::vector<uint8_t> known_;
 };
 
-void hitline(OutFile& out, uint32_t i, const Heading& h) {
+void hitline(OutFile& out, uint32_t i, const HeadingEntry& h) {
   char num[11];
   size_t d = ictoa(i + 1, num);
   out.blanks(6 - d);
@@ -69,22 +64,22 @@ void hitline(OutFile& out, uint32_t i, const Heading& h) {
 
 }  // namespace
 
-int findheading(const State& st, std::string& pattern, uint32_t headcount, uint32_t mode) {
-  if (!exactcase(mode)) fold(pattern);
+int findheading(const Book& book, std::string& pattern, uint32_t headcount, SearchKind kind) {
+  if (!kind.exactcase) fold(pattern);
   for (uint32_t i = 0; i < headcount; ++i)
-    if (titlematch(decodeheading(st, i), pattern, mode)) return 1;
+    if (titlematch(book.heading(i), pattern, kind)) return 1;
   return 0;
 }
 
-int findall(State& st, std::string& pattern, uint32_t headcount, uint32_t foundcount,
-            const std::vector<uint32_t>& foundwords, uint32_t mode) {
-  if (!exactcase(mode)) fold(pattern);
+int findall(const Book& book, std::string& pattern, uint32_t headcount, uint32_t foundcount,
+            const std::vector<uint32_t>& foundwords, SearchKind kind, OutFile& out) {
+  if (!kind.exactcase) fold(pattern);
   std::vector<bool> found(65536, false);
   for (uint32_t k = 0; k < foundcount; ++k) found[foundwords[k] & 0xFFFF] = true;
-  SectionHits hits(st, found);
+  SectionHits hits(book, found);
   for (uint32_t i = 0; i < headcount; ++i) {
-    Heading h = decodeheading(st, i);
-    if (titlematch(h, pattern, mode) || (foundcount && hits.any(h))) hitline(st.writefile, i, h);
+    HeadingEntry h = book.heading(i);
+    if (titlematch(h, pattern, kind) || (foundcount && hits.any(h))) hitline(out, i, h);
   }
   return 0;
 }

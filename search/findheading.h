@@ -12,17 +12,20 @@
 #include <string>
 #include <vector>
 
-#include "helpfile/state.h"
+#include "helpfile/book.h"
+#include "helpfile/outfile.h"
+#include "search/fold.h"
 
 namespace ipf {
 
 // 1 when some heading's title matches, else 0. Folds `pattern` in place
-// unless the mode compares case exactly.
-int findheading(const State& st, std::string& pattern, uint32_t headcount, uint32_t mode);
+// unless the search compares case exactly.
+int findheading(const Book& book, std::string& pattern, uint32_t headcount, SearchKind kind);
 
-// Writes a hit line for every heading whose title matches or, failing
-// that, one of whose sections lists one of the found words. Returns 0.
-int findall(State& st, std::string& pattern, uint32_t headcount, uint32_t foundcount,
-            const std::vector<uint32_t>& foundwords, uint32_t mode);
+// Writes to `out` a hit line for every heading whose title matches or,
+// failing that, one of whose sections lists one of the found words.
+// Returns 0.
+int findall(const Book& book, std::string& pattern, uint32_t headcount, uint32_t foundcount,
+            const std::vector<uint32_t>& foundwords, SearchKind kind, OutFile& out);
 
 }  // namespace ipf

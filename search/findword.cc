@@ -8,9 +8,9 @@
 namespace ipf {
 
 uint32_t findword(std::string& pattern, uint32_t wordcount, std::vector<uint32_t>& foundwords, int hitlist,
-                  const Bytes& mmarr, uint32_t mode) {
-  bool whole = wholeword(mode);
-  bool exact = exactcase(mode);
+                  const Bytes& mmarr, SearchKind kind) {
+  bool whole = kind.wholeword;
+  bool exact = kind.exactcase;
   if (!exact) fold(pattern);
   char word[255];
   uint32_t found = 0;

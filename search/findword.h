@@ -9,13 +9,14 @@
 #include <vector>
 
 #include "helpfile/bytes.h"
+#include "search/fold.h"
 
 namespace ipf {
 
 // With hitlist 0: 1 at the first matching word, else 0. Otherwise stores
 // the number of every matching word in foundwords and returns their count.
-// Folds `pattern` in place unless the mode compares case exactly.
+// Folds `pattern` in place unless the search compares case exactly.
 uint32_t findword(std::string& pattern, uint32_t wordcount, std::vector<uint32_t>& foundwords, int hitlist,
-                  const Bytes& mmarr, uint32_t mode);
+                  const Bytes& mmarr, SearchKind kind);
 
 }  // namespace ipf

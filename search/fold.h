@@ -19,8 +19,11 @@ inline void copyfolded(const uint8_t* s, size_t n, bool exactcase, char* out) {
   for (size_t k = 0; k < n; ++k) out[k] = exactcase ? char(s[k]) : fold(char(s[k]));
 }
 
-// Search modes 5 and 7 match whole words; 6 and 7 compare case exactly.
-inline bool wholeword(uint32_t mode) { return mode == 5 || mode == 7; }
-inline bool exactcase(uint32_t mode) { return mode == 6 || mode == 7; }
+// How a search compares: modes 5 and 7 match whole words, 6 and 7 compare
+// case exactly.
+struct SearchKind {
+  bool wholeword = false;
+  bool exactcase = false;
+};
 
 }  // namespace ipf

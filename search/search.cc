@@ -7,18 +7,14 @@
 
 namespace ipf {
 
-int search(State& st, std::string& pattern, int hitlist, uint32_t mode) {
-  std::vector<uint32_t> foundwords(size_t(st.wordcount) + 1, 0);
-  uint32_t words = findword(pattern, st.wordcount, foundwords, hitlist, st.mmarr, mode);
+int search(const Book& book, std::string pattern, int hitlist, SearchKind kind, OutFile& out) {
+  std::vector<uint32_t> foundwords(size_t(book.wordcount()) + 1, 0);
+  uint32_t words = findword(pattern, book.wordcount(), foundwords, hitlist, book.dictionary(), kind);
   int titles = 0;
   if (hitlist == 0) {
-    if (!words) titles = findheading(st, pattern, st.headcount, mode);
+    if (!words) titles = findheading(book, pattern, book.headcount(), kind);
   } else {
-    titles = findall(st, pattern, st.headcount, words, foundwords, mode);
-  }
-  if (hitlist == 1) {
-    st.myfile.close();
-    st.writefile.close();
+    titles = findall(book, pattern, book.headcount(), words, foundwords, kind, out);
   }
   return titles || words ? 1 : 0;
 }

@@ -2,16 +2,18 @@
 //
 // hitlist 0 answers yes or no: 1 when a dictionary word matches or, failing
 // that, a title. Any other hitlist writes the hit listing and answers 1
-// exactly when a dictionary word matched; hitlist 1 also closes both files.
+// exactly when a dictionary word matched.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-#include "helpfile/state.h"
+#include "helpfile/book.h"
+#include "helpfile/outfile.h"
+#include "search/fold.h"
 
 namespace ipf {
 
-int search(State& st, std::string& pattern, int hitlist, uint32_t mode);
+int search(const Book& book, std::string pattern, int hitlist, SearchKind kind, OutFile& out);
 
 }  // namespace ipf

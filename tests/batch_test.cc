@@ -7,8 +7,8 @@
 namespace ipftest {
 namespace {
 
-Book withword(const std::string& w) {
-  Book b;
+BookBuilder withword(const std::string& w) {
+  BookBuilder b;
   b.heading(0, "T", b.text().say(w));
   return b;
 }
@@ -79,7 +79,7 @@ TEST(Batch, CountIsLimitedTo255) {
 
 TEST(Batch, TitlesCountAndTheFoldedPatternIsReused) {
   Sandbox box;
-  Book titled;
+  BookBuilder titled;
   titled.heading(0, "About the Needle");
   std::string a = box.write("a.inf", titled.bytes());
   std::string b = box.write("b.inf", withword("NeEdLe").bytes());

@@ -9,8 +9,8 @@ namespace ipftest {
 namespace {
 
 // A book of headings at the given levels; heading i's text is "t<i>".
-Book levels(const std::vector<uint8_t>& lv) {
-  Book b;
+BookBuilder levels(const std::vector<uint8_t>& lv) {
+  BookBuilder b;
   for (size_t i = 0; i < lv.size(); ++i)
     b.heading(lv[i], "H" + std::to_string(i), b.text().say("t" + std::to_string(i)));
   return b;
@@ -28,7 +28,7 @@ std::string converted(const std::string& out) {
 }
 
 TEST(Convert, RangeClamping) {
-  Book b = levels({0, 0, 0, 0, 0, 0});
+  BookBuilder b = levels({0, 0, 0, 0, 0, 0});
   struct Case {
     std::vector<std::string> args;
     std::string headings;
@@ -56,7 +56,7 @@ TEST(Convert, RangeClamping) {
 }
 
 TEST(Convert, SubHeadingWalk) {
-  Book b = levels({1, 2, 3, 2, 1, 2});
+  BookBuilder b = levels({1, 2, 3, 2, 1, 2});
   struct Case {
     std::vector<std::string> args;
     std::string headings;
@@ -78,7 +78,7 @@ TEST(Convert, SubHeadingWalk) {
 
 TEST(Convert, PagedContinuationNumber) {
   // Heading 1 links to heading 3, which a paged run over 0..3 has expanded.
-  Book b;
+  BookBuilder b;
   b.heading(1, "H0", b.text().say("t0"));
   b.heading(1, "H1", b.text().say("t1").link(3).br());
   b.heading(2, "H2", b.text().say("t2"));
@@ -108,19 +108,19 @@ TEST(Convert, PagedContinuationNumber) {
 }
 
 TEST(Convert, PagedBookOf150Headings) {
-  Book b;
+  BookBuilder b;
   for (int i = 0; i < 150; ++i) b.heading(1, "H" + std::to_string(i), b.text().say("t"));
   Sandbox box;
   std::string out = box.convert(b, {"2", "0", "100"});
   EXPECT_EQ(out.substr(0, 30), "100     \r\n H0    1/1 \r\n\r\nt\r\n\r\n");
   EXPECT_EQ(converted(out).size(), std::string("1/2/3/4/5/6/7/8/9/").size() + 90 * 3 + 4);
 
-  Book empty;
+  BookBuilder empty;
   EXPECT_EQ(box.convert(empty, {"2"}), "1       \r\n");
 }
 
 TEST(Convert, AllConsumedAfterTheRange) {
-  Book b;
+  BookBuilder b;
   b.heading(1, "H0", b.text().say("a").link(1).br().say("b").link(2).br());
   b.heading(1, "H1", b.text().say("t1"));
   b.heading(1, "H2", b.text().say("t2"));
@@ -139,7 +139,7 @@ TEST(Convert, MarkerNames) {
 }
 
 TEST(Convert, MarkerBesideTheOutput) {
-  Book b = levels({0});
+  BookBuilder b = levels({0});
   Sandbox box;
   std::string in = box.write("book.inf", b.bytes());
   EXPECT_EQ(box.run({in, box.path("README")}), 0);
@@ -159,7 +159,7 @@ TEST(Convert, MarkerBesideTheOutput) {
 // An entry is at most 255 bytes long, so 125 sections is the most a heading
 // with a title can list.
 TEST(Convert, HeadingWith125Sections) {
-  Book b;
+  BookBuilder b;
   std::vector<uint16_t> secs;
   for (int k = 0; k < 125; ++k) secs.push_back(b.section(b.text().say("s" + std::to_string(k)).br()));
   b.heading(0, "T", secs);

@@ -13,8 +13,8 @@
 namespace ipftest {
 namespace {
 
-std::vector<Bytes> books() {
-  std::vector<Bytes> out;
+std::vector<ByteString> books() {
+  std::vector<ByteString> out;
   std::error_code ec;
   std::vector<std::string> paths;
   for (const auto& e : std::filesystem::recursive_directory_iterator(IPF_CORPUS, ec)) {
@@ -38,11 +38,10 @@ const std::vector<std::vector<std::string>> kModes = {
     {"7", "a b", "1"},
 };
 
-void runall(const Bytes& file) {
-  for (const auto& args : kModes) {
-    int r = runmemory(file, args);
-    EXPECT_TRUE(r == 0 || r == 1 || r == 16) << args[0];
-  }
+void runall(const ByteString& file) {
+  // No crash, no sanitizer report, and no more output than the book holds
+  // text for (the cap is far above what any of these books gives).
+  for (const auto& args : kModes) EXPECT_FALSE(runmemory(file, args).failed) << args[0];
 }
 
 class Damaged : public ::testing::Test {
@@ -51,24 +50,24 @@ class Damaged : public ::testing::Test {
     books_ = books();
     if (books_.empty()) GTEST_SKIP() << "no corpus at " << IPF_CORPUS;
   }
-  std::vector<Bytes> books_;
+  std::vector<ByteString> books_;
   std::mt19937 random_{20261216};
 };
 
 TEST_F(Damaged, TruncatedCopies) {
-  for (const Bytes& book : books_) {
+  for (const ByteString& book : books_) {
     for (size_t size : {size_t(2), size_t(60), size_t(79), size_t(1000), book.size() / 3, book.size() - 1}) {
       if (size >= book.size()) continue;
-      runall(Bytes(book.begin(), book.begin() + long(size)));
+      runall(ByteString(book.begin(), book.begin() + long(size)));
     }
   }
 }
 
 TEST_F(Damaged, FlippedBytes) {
-  for (const Bytes& book : books_) {
+  for (const ByteString& book : books_) {
     if (book.size() < 100) continue;
     for (int copy = 0; copy < 4; ++copy) {
-      Bytes damaged = book;
+      ByteString damaged = book;
       // Half the damage in the header and the first tables, half anywhere.
       std::uniform_int_distribution<size_t> head(0, std::min<size_t>(book.size(), 4096) - 1);
       std::uniform_int_distribution<size_t> any(0, book.size() - 1);

@@ -8,7 +8,7 @@ namespace ipftest {
 namespace {
 
 // Converts heading 0 alone: width, margin, style, follow.
-std::string convert0(const Book& b, const std::string& width = "80", const std::string& style = "1",
+std::string convert0(const BookBuilder& b, const std::string& width = "80", const std::string& style = "1",
                      const std::string& follow = "0", const std::string& margin = "0") {
   Sandbox box;
   return box.convert(b, {"0", "0", "1", width, margin, style, follow});
@@ -18,7 +18,7 @@ const std::string kHead1 = " T    1/0 \r\n\r\n";  // heading line of heading 0 i
 const std::string kHead0 = " T    1/0 \r\n";
 
 TEST(Decoder, WordsSpacingAndFilling) {
-  Book b;
+  BookBuilder b;
   b.heading(0, "T", b.text().say("one two three four"));
   EXPECT_EQ(convert0(b), kHead1 + "one two three four\r\n\r\n");
   EXPECT_EQ(convert0(b, "9"), kHead1 + "one two\r\nthree\r\nfour\r\n\r\n");
@@ -26,14 +26,14 @@ TEST(Decoder, WordsSpacingAndFilling) {
 }
 
 TEST(Decoder, EndOfHeadingLinePerStyle) {
-  Book none;
+  BookBuilder none;
   none.heading(0, "T");
   EXPECT_EQ(convert0(none, "80", "1"), kHead1 + "\r\n");
   EXPECT_EQ(convert0(none, "80", "2"), kHead1);
   EXPECT_EQ(convert0(none, "80", "0"), kHead0);
   EXPECT_EQ(convert0(none, "80", "7"), kHead1);
 
-  Book text;
+  BookBuilder text;
   text.heading(0, "T", text.text().say("x").br());
   EXPECT_EQ(convert0(text, "80", "1"), kHead1 + "x\r\n\r\n");
   EXPECT_EQ(convert0(text, "80", "2"), kHead1 + "x\r\n\r\n");
@@ -41,7 +41,7 @@ TEST(Decoder, EndOfHeadingLinePerStyle) {
 }
 
 TEST(Decoder, SectionsFlowTogetherAndResetSpacing) {
-  Book b;
+  BookBuilder b;
   uint16_t s1 = b.section(b.text().say("one").toggle().say("two three"));
   uint16_t s2 = b.section(b.text().say("four five"));
   b.heading(0, "T", {s1, s2});
@@ -49,7 +49,7 @@ TEST(Decoder, SectionsFlowTogetherAndResetSpacing) {
 }
 
 TEST(Decoder, BlanksAndUnformattedText) {
-  Book b;
+  BookBuilder b;
   b.heading(0, "T",
             b.text()
                 .say("a")
@@ -80,7 +80,7 @@ TEST(Decoder, WordsOfEveryLength) {
   // longest word there can be, each whole and in order.
   for (size_t len : {1, 15, 16, 17, 31, 32, 33, 200, 254}) {
     std::string a(len, 'a'), b(len, 'b');
-    Book book;
+    BookBuilder book;
     book.heading(0, "T", book.text().say(a + " " + b + " c"));
     EXPECT_EQ(convert0(book, "1000"), kHead1 + a + " " + b + " c\r\n\r\n") << len;
     EXPECT_EQ(convert0(book, std::to_string(len + 1)), kHead1 + a + "\r\n" + b + "\r\nc\r\n\r\n") << len;
@@ -90,25 +90,25 @@ TEST(Decoder, WordsOfEveryLength) {
 TEST(Decoder, BlanksDoNotTestTheWidth) {
   // 0xFE takes the line past the width without a flush; the next word
   // flushes, and the cut falls at the last of the blanks.
-  Book b;
+  BookBuilder b;
   b.heading(0, "T", b.text().say("abcd").blank().blank().say("e"));
   EXPECT_EQ(convert0(b, "5"), kHead1 + "abcd    \r\ne\r\n\r\n");
-  Book mono;
+  BookBuilder mono;
   mono.heading(0, "T", mono.text().monoon().say("abcde").blank().blank().blank().say("f"));
   EXPECT_EQ(convert0(mono, "5"), kHead1 + "abcde  \r\nf\r\n\r\n");
 }
 
 TEST(Decoder, MonoLinesWrapAtTheWidthWithoutCarriedBlank) {
-  Book b;
+  BookBuilder b;
   b.heading(0, "T", b.text().monoon().say("abc").blank().say("def").say("g"));
   EXPECT_EQ(convert0(b, "5"), kHead1 + "abc\r\ndefg\r\n\r\n");
 }
 
 TEST(Decoder, IndentIsLoweredToTheWidthAndPadsShortLines) {
-  Book b;
+  BookBuilder b;
   b.heading(0, "T", b.text().indent(3).say("a b").br().say("c").indent(200).say("d").br().say("e"));
   EXPECT_EQ(convert0(b, "6"), kHead1 + "   a b\r\n   c  d\r\n      e\r\n\r\n");
-  Book already;
+  BookBuilder already;
   already.heading(0, "T", already.text().say("long words").indent(2).say("x").br().say("y"));
   EXPECT_EQ(convert0(already), kHead1 + "long words x\r\n  y\r\n\r\n");
 }
@@ -116,13 +116,13 @@ TEST(Decoder, IndentIsLoweredToTheWidthAndPadsShortLines) {
 TEST(Decoder, CarriedTextBeyondTheWidthBeforeABreak) {
   // Margin and indent reach the width: the carried word alone keeps the
   // line too long, and the break that follows flushes it once.
-  Book b;
+  BookBuilder b;
   b.heading(0, "T", b.text().indent(6).say("aa bb").br().say("cc"));
   EXPECT_EQ(convert0(b, "6"), kHead1 + "      aa\r\n      bb\r\n      cc\r\n\r\n");
 }
 
 TEST(Decoder, ParagraphBreak) {
-  Book b;
+  BookBuilder b;
   b.heading(0, "T", b.text().say("one").para().say("two"));
   EXPECT_EQ(convert0(b, "80", "1"), kHead1 + "one\r\ntwo\r\n\r\n");
   EXPECT_EQ(convert0(b, "80", "2"), kHead1 + "one\r\n\r\ntwo\r\n\r\n");
@@ -130,14 +130,14 @@ TEST(Decoder, ParagraphBreak) {
 
   // The first flush cuts: the lowered indent opens the leading blanks to
   // the cut, so the second flush writes the carried word.
-  Book cut;
+  BookBuilder cut;
   cut.heading(0, "T", cut.text().indent(8).say("aa bbbbbbbbbbbb").indent(0).para().say("c"));
   EXPECT_EQ(convert0(cut, "12", "1"), kHead1 + "        aa\r\nbbbbbbbbbbbb\r\nc\r\n\r\n");
   EXPECT_EQ(convert0(cut, "12", "2"), kHead1 + "        aa\r\n       \r\nbbbbbbbbbbbb\r\nc\r\n\r\n");
 }
 
 TEST(Decoder, EscapesHonouredOnlyWithTheirLength) {
-  Book b;
+  BookBuilder b;
   b.heading(0, "T",
             b.text()
                 .say("a")
@@ -153,8 +153,8 @@ TEST(Decoder, EscapesHonouredOnlyWithTheirLength) {
 }
 
 TEST(Decoder, EscapeRunningPastTheTextEndsTheSection) {
-  Book b;
-  Text t = b.text().say("a");
+  BookBuilder b;
+  TextBuilder t = b.text().say("a");
   t.code(0xFF).code(6).code(0x05);
   uint16_t s1 = b.section(t);
   uint16_t s2 = b.section(b.text().say("b"));
@@ -163,14 +163,14 @@ TEST(Decoder, EscapeRunningPastTheTextEndsTheSection) {
 }
 
 TEST(Decoder, DamagedCodesRenderNothing) {
-  Book b;
-  Text t = b.text().say("a");
+  BookBuilder b;
+  TextBuilder t = b.text().say("a");
   t.code(0x30);  // beyond the local word list
   t.wordcode(0).say("b");
-  Section s = t.section();
+  SectionSpec s = t.section();
   s.words.push_back(999);  // beyond the dictionary
   uint16_t s1 = b.section(s);
-  Section bad = s;
+  SectionSpec bad = s;
   bad.text = {uint8_t(s.words.size() - 1)};
   uint16_t s2 = b.section(bad);
   b.heading(0, "T", {s1, s2, 77});                     // section 77 does not exist
@@ -178,10 +178,11 @@ TEST(Decoder, DamagedCodesRenderNothing) {
 }
 
 TEST(Decoder, TextPastTheEndOfTheFileIsNotDecoded) {
-  Book b;
+  BookBuilder b;
   b.heading(0, "T", b.text().say("a b"));
-  b.order = {Block::Dictionary, Block::Headings, Block::HeadTable, Block::SectTable, Block::Sections};
-  Bytes f = b.bytes();
+  b.order = {BlockKind::Dictionary, BlockKind::Headings, BlockKind::HeadTable, BlockKind::SectTable,
+             BlockKind::Sections};
+  ByteString f = b.bytes();
   put16(f, f.size() - 4 - 2 - 2, 60000);  // the text length of the last record
   // The file now ends inside the text: its codes are 0, 1 and the old
   // word list 0, 0, 1, 0; the new word list lies past the end and reads 0.
@@ -192,30 +193,30 @@ TEST(Decoder, TextPastTheEndOfTheFileIsNotDecoded) {
 }
 
 TEST(Decoder, LineFeedsInWordsAreStoredAsCrLf) {
-  Book b;
+  BookBuilder b;
   b.heading(0, "T", b.text().say("a").wordcode(b.word("x\ny")).say("b"));
   EXPECT_EQ(convert0(b, "80", "0"), kHead0 + "a x\r\ny b\r\n");
 }
 
 TEST(Decoder, HighWordNumbers) {
-  Book b;
+  BookBuilder b;
   for (int i = 0; i < 40000; ++i) b.dictionary.push_back("w" + std::to_string(i));
-  Text t = b.text();
+  TextBuilder t = b.text();
   t.wordcode(0x8000).wordcode(39999);
   b.heading(0, "T", t);
   EXPECT_EQ(convert0(b), kHead1 + "w32768 w39999\r\n\r\n");
 }
 
 // Heading 0 links to heading `target` before a line break.
-Book linkbook(const std::string& targettitle, uint8_t data3 = 0) {
-  Book b;
+BookBuilder linkbook(const std::string& targettitle, uint8_t data3 = 0) {
+  BookBuilder b;
   b.heading(0, "T", b.text().say("before").link(1, data3).say("link").br().say("after"));
   b.heading(0, targettitle, b.text().say("inside"));
   return b;
 }
 
 TEST(Decoder, LinksExpandInPlace) {
-  Book b = linkbook("Target");
+  BookBuilder b = linkbook("Target");
   EXPECT_EQ(convert0(b, "80", "1", "1"), kHead1 + "before link\r\ninside\r\n\r\nafter\r\n\r\n");
   EXPECT_EQ(convert0(b, "80", "1", "0"), kHead1 + "before link\r\nafter\r\n\r\n");
   EXPECT_EQ(convert0(b, "80", "1", "2"), kHead1 + "before link\r\nafter\r\n\r\n");
@@ -228,7 +229,7 @@ TEST(Decoder, LinksExpandInPlace) {
 }
 
 TEST(Decoder, GlossaryIsNotExpandedAndTheRequestIsCleared) {
-  Book b;
+  BookBuilder b;
   b.heading(0, "T", b.text().say("a").link(1).br().say("b").link(2, 1).br().say("c"));
   b.heading(0, "GLOSSARY", b.text().say("g"));
   b.heading(0, "Other", b.text().say("o"));
@@ -240,7 +241,7 @@ TEST(Decoder, GlossaryIsNotExpandedAndTheRequestIsCleared) {
 }
 
 TEST(Decoder, ConsumedTargetKeepsTheRequestPending) {
-  Book b;
+  BookBuilder b;
   b.heading(0, "T", b.text().say("a").link(0).br().say("b").link(1, 1).br().say("c"));
   b.heading(0, "U", b.text().say("u"));
   // Link to itself (consumed): pending; the next link changes linkto
@@ -249,7 +250,7 @@ TEST(Decoder, ConsumedTargetKeepsTheRequestPending) {
 }
 
 TEST(Decoder, NestedExpansionAndCycles) {
-  Book b;
+  BookBuilder b;
   b.heading(0, "T", b.text().say("t").link(1).br().say("t2"));
   b.heading(0, "U", b.text().say("u").link(2).br().say("u2"));
   b.heading(0, "V", b.text().say("v").link(0).br().say("v2").link(1).br().say("v3"));
@@ -257,7 +258,7 @@ TEST(Decoder, NestedExpansionAndCycles) {
 }
 
 TEST(Decoder, Style2ExpansionKeepsTheOuterPrintedState) {
-  Book b;
+  BookBuilder b;
   b.heading(0, "T", b.text().say("a").link(1).br().para().say("b"));
   b.heading(0, "U", b.text().say("u"));
   // The expansion ends with its blank line; the outer printed is still 1,
@@ -269,7 +270,7 @@ TEST(Decoder, Style2ExpansionKeepsTheOuterPrintedState) {
 // margin 2 and indent 3 (lead 5), and at the break a line that 0xFE blanks
 // took past the width, so that it resumes with six blanks.
 TEST(Decoder, SuspendedLinesKeepTheirBlanks) {
-  Book b;
+  BookBuilder b;
   b.heading(0, "T", b.text().indent(3).say("aaa").blank().blank().blank().link(1).br().say("ddd"));
   b.heading(0, "U", b.text().indent(4).say("uuu").link(2).br().say("u2"));
   b.heading(0, "V", b.text().say("vvv"));
@@ -292,10 +293,10 @@ testing::AssertionResult samebytes(const std::string& got, const std::string& wa
 // one line of 2.5 MB; word 7 holds a LF.
 TEST(Decoder, LongLinesAreTheSameWrittenAhead) {
   const int kWords = 500000;
-  Book b;
+  BookBuilder b;
   std::vector<uint16_t> sections;
   for (int part = 0; part < 10; ++part) {
-    Text t = b.text();
+    TextBuilder t = b.text();
     for (int k = part * kWords / 10; k < (part + 1) * kWords / 10; ++k)
       t.wordcode(b.word(k == 7 ? "x\ny" : "abcd"));
     sections.push_back(b.section(t));
@@ -317,8 +318,8 @@ TEST(Decoder, LongLinesAreTheSameWrittenAhead) {
 // A long line of blanks is not started ahead: written whole when text
 // follows, not at all when none does (style 1).
 TEST(Decoder, LongBlankLinesAreNotWrittenAhead) {
-  Book b;
-  Text blanks = b.text();
+  BookBuilder b;
+  TextBuilder blanks = b.text();
   for (int k = 0; k < 60000; ++k) blanks.blank();
   std::vector<uint16_t> tenfold(10, b.section(blanks));
   std::vector<uint16_t> withtext = tenfold;
@@ -336,9 +337,9 @@ TEST(Decoder, LongBlankLinesAreNotWrittenAhead) {
 // that remainder plus one; the links to headings already consumed keep the
 // request pending until the one to heading i + 1.
 TEST(Decoder, ChainOf65535Links) {
-  Book b;
+  BookBuilder b;
   for (uint32_t j = 0; j < 8192; ++j) {
-    Text t = b.text().say("w");
+    TextBuilder t = b.text().say("w");
     for (uint32_t target = j + 1; target < 65535; target += 8192) t.link(uint16_t(target)).br();
     b.section(t);
   }

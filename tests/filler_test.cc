@@ -59,15 +59,14 @@ const Case kCases[] = {
 TEST(Filler, Cases) {
   for (const Case& c : kCases) {
     Sandbox box;
-    ipf::State st;
-    st.mgin = c.mgin;
-    st.writefile.open(box.path("out"));
+    ipf::OutFile out;
+    out.open(box.path("out"));
     std::string start = "PREFIX" + c.line;
     ipf::LineBuffer buf;
     buf.append(start.data(), start.size());
-    int printed = ipf::write_it(st, st.writefile, ipf::Line(buf, 6), c.spacing, c.indent, c.printed, c.mono,
-                                c.width, c.style);
-    st.writefile.close();
+    ipf::Filler filler(Settings().width(int32_t(c.width)).margin(c.mgin).style(c.style).options(), false);
+    int printed = ipf::write_it(filler, out, ipf::Line(buf, 6), c.spacing, c.indent, c.printed, c.mono);
+    out.close();
     EXPECT_EQ(box.read("out"), c.written) << c.name;
     EXPECT_EQ(std::string(buf.data(), buf.size()), "PREFIX" + c.next) << c.name;
     EXPECT_EQ(printed, c.printedafter) << c.name;

@@ -31,10 +31,10 @@ int inchild(const std::function<int()>& f) {
 }
 
 // About 1.5 MB of converted text.
-Book bigbook() {
-  Book b;
+BookBuilder bigbook() {
+  BookBuilder b;
   for (int i = 0; i < 200; ++i) {
-    Text t = b.text();
+    TextBuilder t = b.text();
     for (int k = 0; k < 100; ++k) t.say("alpha beta gamma delta epsilon zeta eta theta iota kappa");
     b.heading(0, "Heading " + std::to_string(i), t);
   }
@@ -116,8 +116,8 @@ TEST(Hostile, OutOfMemoryEndsCleanly) {
   EXPECT_GT(failures, 0);
 }
 
-Book smallbook() {
-  Book b;
+BookBuilder smallbook() {
+  BookBuilder b;
   b.heading(1, "Alpha", b.text().say("first text"));
   return b;
 }
@@ -154,7 +154,7 @@ TEST(Hostile, MarkerIsNeverWrittenThrough) {
     Sandbox box;
     box.write("keep", std::string("precious"));
     c.before(box);
-    Book b = smallbook();
+    BookBuilder b = smallbook();
     if (!c.helpfile) b.signature = 0;
     int status = -1;
     box.convert(b, {}, &status);
@@ -211,7 +211,7 @@ TEST(Hostile, InputsThatAreNotPlainFiles) {
 TEST(Hostile, EndlessStreamIsReadOnlyAsFarAsTheBookReaches) {
   std::signal(SIGPIPE, SIG_IGN);
   Sandbox box;
-  Bytes bytes = smallbook().bytes();
+  ByteString bytes = smallbook().bytes();
   ASSERT_EQ(mkfifo(box.path("fifo").c_str(), 0600), 0);
   std::thread writer([&] {
     int fd = open(box.path("fifo").c_str(), O_WRONLY);

@@ -9,8 +9,8 @@
 namespace ipftest {
 namespace {
 
-Book smallbook() {
-  Book b;
+BookBuilder smallbook() {
+  BookBuilder b;
   b.heading(1, "Alpha", b.text().say("first text"));
   b.heading(2, "Beta", b.text().say("second"));
   return b;
@@ -65,7 +65,7 @@ TEST(Run, OutputCannotBeOpened) {
 
 TEST(Run, SameFileIsRefused) {
   Sandbox box;
-  ipftest::Bytes bytes = smallbook().bytes();
+  ByteString bytes = smallbook().bytes();
   std::string in = box.write("in.inf", bytes);
   ASSERT_EQ(symlink(in.c_str(), box.path("link.inf").c_str()), 0);
   for (const std::string& out : {in, box.path("./in.inf"), box.path("link.inf")}) {
@@ -93,7 +93,7 @@ TEST(Run, WriteFailureGivesStatus2AndNoMarker) {
 
 TEST(Run, NotAHelpFile) {
   for (uint8_t sig : {uint8_t(0x00), uint8_t(0x02), uint8_t(0x11), uint8_t(0xFF)}) {
-    Book b = smallbook();
+    BookBuilder b = smallbook();
     b.signature = sig;
     for (const char* mode : {"0", "1", "2", "4"}) {
       Sandbox box;
@@ -113,9 +113,9 @@ TEST(Run, NotAHelpFile) {
 
 TEST(Run, SignatureIsByte3Only) {
   for (uint8_t sig : {uint8_t(0x01), uint8_t(0x10)}) {
-    Book b = smallbook();
+    BookBuilder b = smallbook();
     b.signature = sig;
-    ipftest::Bytes bytes = b.bytes();
+    ByteString bytes = b.bytes();
     for (int k : {0, 1, 2, 4, 5, 6, 7}) bytes[k] = 0xEE;
     Sandbox box;
     std::string in = box.write("in.inf", bytes);
@@ -139,13 +139,13 @@ TEST(Run, DefaultsAndContentsList) {
   EXPECT_FALSE(toc.exists("out.&&&"));
 
   Sandbox none;
-  EXPECT_EQ(none.convert(Book(), {"1"}, &status), "");
+  EXPECT_EQ(none.convert(BookBuilder(), {"1"}, &status), "");
   EXPECT_EQ(status, 0);
 }
 
 TEST(Run, AbsurdHeaderSizes) {
-  Book b;
-  ipftest::Bytes bytes = b.bytes();
+  BookBuilder b;
+  ByteString bytes = b.bytes();
   bytes.resize(100, 0);
   put16(bytes, 0x08, 0xFFFF);
   put32(bytes, 0x0A, 0xFFFFFF00);

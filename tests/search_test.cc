@@ -12,7 +12,7 @@ struct Result {
   std::string out;
 };
 
-Result search(const Book& b, const std::string& mode, const std::string& pattern,
+Result search(const BookBuilder& b, const std::string& mode, const std::string& pattern,
               const char* hitlist = nullptr) {
   Sandbox box;
   std::vector<std::string> args = {mode, pattern};
@@ -22,8 +22,8 @@ Result search(const Book& b, const std::string& mode, const std::string& pattern
   return r;
 }
 
-Book printers() {
-  Book b;
+BookBuilder printers() {
+  BookBuilder b;
   b.heading(1, "Install the printer", b.text().say("Setup Printer"));
   b.heading(1, "Other topics", b.text().say("printing and more"));
   b.heading(2, "Print, then");
@@ -34,7 +34,7 @@ Book printers() {
 }
 
 TEST(Search, YesNoAcrossTheFourModes) {
-  Book b = printers();
+  BookBuilder b = printers();
   struct Case {
     const char* mode;
     const char* pattern;
@@ -75,19 +75,19 @@ TEST(Search, YesNoAcrossTheFourModes) {
 }
 
 TEST(Search, EmptyWordsAndEmptyDictionary) {
-  Book empties;
+  BookBuilder empties;
   empties.heading(0, "Title");
   empties.word("");
   EXPECT_EQ(search(empties, "5", "").status, 1);
   EXPECT_EQ(search(empties, "7", "").status, 1);
 
-  Book none;
+  BookBuilder none;
   none.heading(0, "Title");
   EXPECT_EQ(search(none, "4", "itl").status, 1);
   EXPECT_EQ(search(none, "4", "x").status, 0);
   EXPECT_EQ(search(none, "4", "itl", "1").status, 0);
   EXPECT_EQ(search(none, "4", "itl", "1").out, "     1    Title\r\n");
-  Book nothing;
+  BookBuilder nothing;
   EXPECT_EQ(search(nothing, "4", "").status, 0);
 }
 
@@ -101,20 +101,20 @@ TEST(Search, WholeWordTitles) {
       {"imprint", false},     {" print", true},
   };
   for (const Case& c : cases) {
-    Book b;
+    BookBuilder b;
     b.heading(0, c.title);
     EXPECT_EQ(search(b, "5", "PRINT").status, c.match ? 1 : 0) << c.title;
     EXPECT_EQ(search(b, "7", "print").status, c.match ? 1 : 0) << c.title;
     EXPECT_EQ(search(b, "4", "PRINT").status, 1) << c.title;
   }
-  Book empty;
+  BookBuilder empty;
   empty.heading(0, "");
   empty.heading(0, "x");
   EXPECT_EQ(search(empty, "5", "").status, 1);
 }
 
 TEST(Search, HitListing) {
-  Book b = printers();
+  BookBuilder b = printers();
   // Mode 4 "print": words Printer, printing, PRINT match. Heading 3's title
   // matches; headings 1, 2 and 5 through their sections.
   std::string lines =
@@ -145,13 +145,13 @@ TEST(Search, HitListing) {
 }
 
 TEST(Search, HitLineNumberField) {
-  Book b;
+  BookBuilder b;
   for (int i = 0; i < 12345; ++i) b.heading(0, i == 12344 ? "Needle Here" : "Hay");
   EXPECT_EQ(search(b, "4", "needle", "2").out, " 12345    Needle Here\r\n");
 }
 
 TEST(Search, SectionOutsideTheTableIsSkipped) {
-  Book b;
+  BookBuilder b;
   b.heading(0, "A", {9});
   b.heading(0, "B", b.text().say("word"));
   EXPECT_EQ(search(b, "4", "word", "1").out, "     2    B\r\n");
@@ -160,7 +160,7 @@ TEST(Search, SectionOutsideTheTableIsSkipped) {
 // Sections shared between headings, and listed many times under one, give
 // the same answer for every heading that lists them.
 TEST(Search, SharedAndRepeatedSections) {
-  Book b;
+  BookBuilder b;
   uint16_t plain = b.section(b.text().say("nothing here"));
   uint16_t hit = b.section(b.text().say("a needle"));
   b.heading(0, "A", std::vector<uint16_t>(100, plain));

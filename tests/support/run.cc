@@ -5,7 +5,10 @@
 #include <fstream>
 #include <iterator>
 
+#include "driver/args.h"
+#include "driver/connrt.h"
 #include "driver/run.h"
+#include "helpfile/outfile.h"
 
 namespace ipftest {
 
@@ -16,14 +19,14 @@ Sandbox::Sandbox() {
 
 Sandbox::~Sandbox() { std::filesystem::remove_all(dir_); }
 
-std::string Sandbox::write(const std::string& name, const Bytes& bytes) const {
+std::string Sandbox::write(const std::string& name, const ByteString& bytes) const {
   std::ofstream(path(name), std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+      .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
   return path(name);
 }
 
 std::string Sandbox::write(const std::string& name, const std::string& text) const {
-  return write(name, Bytes(text.begin(), text.end()));
+  return write(name, ByteString(text.begin(), text.end()));
 }
 
 std::string Sandbox::read(const std::string& name) const {
@@ -40,7 +43,8 @@ int Sandbox::run(const std::vector<std::string>& args) const {
   return ipf::run(int(argv.size() - 1), argv.data());
 }
 
-std::string Sandbox::convert(const Book& book, const std::vector<std::string>& extra, int* status) const {
+std::string Sandbox::convert(const BookBuilder& book, const std::vector<std::string>& extra,
+                             int* status) const {
   std::vector<std::string> args = {write("in.inf", book.bytes()), path("out.txt")};
   args.insert(args.end(), extra.begin(), extra.end());
   int s = run(args);
@@ -54,38 +58,32 @@ std::string crlf(const std::vector<std::string>& lines) {
   return s;
 }
 
-}  // namespace ipftest
-
-#include "helpfile/loader.h"
-
-namespace ipftest {
-
-void loadbook(ipf::State& st, const Bytes& file) {
-  st.myfile.assign(file.data(), file.size());
-  ipf::Header h = ipf::readheader(st.myfile.bytes());
-  ipf::loadsections(st, h);
-  ipf::loadheadings(st, h);
-  ipf::loaddictionary(st, h);
-  ipf::buildwordp(st);
+std::vector<std::string> Settings::args() const {
+  return {std::to_string(width_), std::to_string(margin_), std::to_string(style_), std::to_string(follow_),
+          std::to_string(subheads_)};
 }
 
-}  // namespace ipftest
+std::vector<std::string> convertargs(uint32_t first, uint32_t last, const Settings& s) {
+  std::vector<std::string> args = {"0", std::to_string(first), std::to_string(last)};
+  std::vector<std::string> rest = s.args();
+  args.insert(args.end(), rest.begin(), rest.end());
+  return args;
+}
 
-#include "driver/args.h"
-#include "driver/connrt.h"
-
-namespace ipftest {
-
-int runmemory(const Bytes& file, const std::vector<std::string>& args, uint64_t cap) {
+MemoryRun runmemory(const ByteString& file, const std::vector<std::string>& args, uint64_t cap) {
   std::vector<const char*> argv = {"ipfconv", "", ""};
   for (const std::string& a : args) argv.push_back(a.c_str());
-  ipf::State st;
-  st.myfile.assign(file.data(), file.size());
-  st.writefile.discard(cap);
-  ipf::Args a(int(argv.size()), argv.data());
-  int result = ipf::connrt(st, a, uint32_t(a.number(3, 0)));
-  st.writefile.close();
-  return result;
+  ipf::OutFile out;
+  out.discard(cap);
+  ipf::Command command = ipf::readcommand(int(argv.size()), argv.data());
+  ipf::Outcome o = ipf::connrt(ipf::Bytes(file.data(), file.size(), file.size()), out, command);
+  MemoryRun r;
+  r.helpfile = o.helpfile;
+  r.found = o.found;
+  r.converted = o.converted;
+  r.written = out.written();
+  r.failed = !out.close();
+  return r;
 }
 
 }  // namespace ipftest

@@ -1,12 +1,19 @@
-// Runs the program on files in a scratch folder of its own.
+// What the tests share: running the program on files in a scratch folder,
+// a book built and loaded as the program loads it, and the settings of a
+// run spelled out by name.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
-#include "tests/support/book.h"
+#include "builder/bookbuilder.h"
+#include "helpfile/book.h"
+#include "helpfile/options.h"
 
 namespace ipftest {
+
+using namespace ipfbuild;
 
 class Sandbox {
  public:
@@ -16,7 +23,7 @@ class Sandbox {
   Sandbox& operator=(const Sandbox&) = delete;
 
   std::string path(const std::string& name) const { return dir_ + "/" + name; }
-  std::string write(const std::string& name, const Bytes& bytes) const;
+  std::string write(const std::string& name, const ByteString& bytes) const;
   std::string write(const std::string& name, const std::string& text) const;
   std::string read(const std::string& name) const;
   bool exists(const std::string& name) const;
@@ -26,7 +33,8 @@ class Sandbox {
 
   // Writes `book` to in.inf and runs: in.inf out.txt extra...; returns the
   // output file's bytes and sets `status`.
-  std::string convert(const Book& book, const std::vector<std::string>& extra, int* status = nullptr) const;
+  std::string convert(const BookBuilder& book, const std::vector<std::string>& extra,
+                      int* status = nullptr) const;
 
  private:
   std::string dir_;
@@ -35,23 +43,56 @@ class Sandbox {
 // Joins lines, each ended by CR LF.
 std::string crlf(const std::vector<std::string>& lines);
 
-}  // namespace ipftest
+// A built book loaded as a conversion loads it; it keeps its bytes.
+struct Loaded {
+  explicit Loaded(const BookBuilder& b, ipf::Parts parts = ipf::Parts::Words) : Loaded(b.bytes(), parts) {}
+  explicit Loaded(ByteString file, ipf::Parts parts = ipf::Parts::Words)
+      : bytes(std::move(file)),
+        book(ipf::loadbook(ipf::Bytes(bytes.data(), bytes.size(), bytes.size()), parts)) {}
 
-namespace ipf {
-struct State;
-}
+  ByteString bytes;
+  ipf::Book book;
+};
 
-namespace ipftest {
+// The settings of a conversion by name: Settings().width(40).style(2)
+// gives the options, and args() the arguments 6 to 10 that say the same.
+class Settings {
+ public:
+  Settings& width(int32_t n) { return set(o_.width, uint32_t(n), width_, n); }
+  Settings& margin(int n) { return set(o_.margin, n, margin_, n); }
+  Settings& style(int n) { return set(o_.style, n, style_, n); }
+  Settings& follow(int n = 1) { return set(o_.follow, n, follow_, n); }
+  Settings& subheads(int n = 1) { return set(o_.subheads, n, subheads_, n); }
 
-// Puts the file into st.myfile and loads every table, as a conversion does.
-void loadbook(ipf::State& st, const Bytes& file);
+  const ipf::Options& options() const { return o_; }
+  // Arguments 6 to 10, all five given.
+  std::vector<std::string> args() const;
 
-}  // namespace ipftest
+ private:
+  template <typename T>
+  Settings& set(T& field, T value, int32_t& arg, int32_t given) {
+    field = value;
+    arg = given;
+    return *this;
+  }
 
-namespace ipftest {
+  ipf::Options o_;
+  int32_t width_ = 80, margin_ = 0, style_ = 1, follow_ = 0, subheads_ = 0;
+};
 
-// Runs a help file held in memory in one mode (`args` from argument 3 on),
-// its output counted and dropped after `cap` bytes. Returns the run's result.
-int runmemory(const Bytes& file, const std::vector<std::string>& args, uint64_t cap = uint64_t(1) << 26);
+// The arguments of a conversion of headings first to last - 1 (mode 0).
+std::vector<std::string> convertargs(uint32_t first, uint32_t last, const Settings& s = Settings());
+
+// Runs a help file held in memory with `args` from argument 3 on, its
+// output counted and dropped after `cap` bytes. Returns what happened.
+struct MemoryRun {
+  bool helpfile = false;
+  bool found = false;
+  bool converted = false;
+  bool failed = false;  // the output failed (past the cap)
+  uint64_t written = 0;
+};
+MemoryRun runmemory(const ByteString& file, const std::vector<std::string>& args,
+                    uint64_t cap = uint64_t(1) << 26);
 
 }  // namespace ipftest

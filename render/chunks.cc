@@ -1,4 +1,4 @@
-#include "render/parallel.h"
+#include "render/chunks.h"
 
 #include <algorithm>
 #include <atomic>
@@ -15,14 +15,14 @@ namespace ipf {
 
 namespace {
 
-// Passes the bytes of the parts to the output in part order: a part's
-// bytes wait until every part before it has been passed whole.
+// Passes the bytes of the chunks to the output in chunk order: a chunk's
+// bytes wait until every chunk before it has been passed whole.
 class Sequence {
  public:
   explicit Sequence(OutFile& out) : out_(out) {}
 
-  // Writes bytes of part k once it is part k's turn. False once the output
-  // has failed.
+  // Writes bytes of chunk k once it is chunk k's turn. False once the
+  // output has failed.
   bool pass(size_t k, const char* s, size_t n) {
     std::unique_lock<std::mutex> lock(mutex_);
     turn_.wait(lock, [&] { return head_ == k || failed_; });
@@ -31,14 +31,14 @@ class Sequence {
     failed_ = out_.failed();
     return !failed_;
   }
-  // Ends part k: the turn goes on to part k + 1.
+  // Ends chunk k: the turn goes on to chunk k + 1.
   void finish(size_t k) {
     std::unique_lock<std::mutex> lock(mutex_);
     turn_.wait(lock, [&] { return head_ == k || failed_; });
     ++head_;
     turn_.notify_all();
   }
-  // A part could not be converted (out of memory): no part waits for it,
+  // A chunk could not be converted (out of memory): no chunk waits for it,
   // and none writes any more.
   void abandon() {
     std::unique_lock<std::mutex> lock(mutex_);
@@ -58,19 +58,19 @@ class Sequence {
   bool outofmemory_ = false;
 };
 
-// One thread's share: it takes the next part until none is left. Running
+// One thread's share: it takes the next chunk until none is left. Running
 // out of memory abandons the conversion instead of ending the process.
-void work(State& st, const Conversion& c, const std::vector<uint32_t>& headings, size_t part,
-          std::atomic<size_t>& next, Sequence& sequence) {
+void work(const Book& book, Marks& marks, const Options& options, const std::vector<uint32_t>& headings,
+          size_t chunk, std::atomic<size_t>& next, Sequence& sequence) {
   try {
     size_t k = 0;
     OutFile out;
     out.relay([&](const char* s, size_t n) { return sequence.pass(k, s, n); });
-    Decoder decoder(st, out, c.follow, c.width, c.style);
-    while ((k = next++) * part < headings.size()) {
-      size_t end = std::min(headings.size(), (k + 1) * part);
-      for (size_t h = k * part; h < end && !sequence.failed() && !out.failed(); ++h)
-        decoder.run(getheading(st, out, headings[h], int(c.mode), c.style));
+    Decoder decoder(book, marks, out, options);
+    while ((k = next++) * chunk < headings.size()) {
+      size_t end = std::min(headings.size(), (k + 1) * chunk);
+      for (size_t h = k * chunk; h < end && !sequence.failed() && !out.failed(); ++h)
+        decoder.run(getheading(book, marks, out, headings[h], HeadingLine::Text, options));
       out.flush();
       sequence.finish(k);
     }
@@ -81,25 +81,20 @@ void work(State& st, const Conversion& c, const std::vector<uint32_t>& headings,
 
 }  // namespace
 
-void convertparts(State& st, const Conversion& c, const std::vector<uint32_t>& headings, size_t part,
-                  unsigned threads) {
-  // Runs across the end of the file are handed out from a copy that is
-  // made once, here, so that the threads only read the windows.
-  st.myfile.bytes().maketail();
-  st.heads.maketail();
-  Sequence sequence(st.writefile);
+void convertchunks(const Book& book, Marks& marks, const Options& options, const std::vector<uint32_t>& headings,
+                   size_t chunk, unsigned threads, OutFile& out, const ThreadStarter& start) {
+  Sequence sequence(out);
   std::atomic<size_t> next{0};
-  part = std::max<size_t>(part, 1);
+  chunk = std::max<size_t>(chunk, 1);
   std::thread helper;
   if (threads > 1) {
     try {
-      helper = std::thread(work, std::ref(st), std::cref(c), std::cref(headings), part, std::ref(next),
-                           std::ref(sequence));
+      helper = start([&] { work(book, marks, options, headings, chunk, next, sequence); });
     } catch (const std::exception&) {
-      // No thread to be had: this one does all the parts.
+      // No thread to be had: this one converts every chunk.
     }
   }
-  work(st, c, headings, part, next, sequence);
+  work(book, marks, options, headings, chunk, next, sequence);
   if (helper.joinable()) helper.join();
   if (sequence.outofmemory()) throw std::bad_alloc();
 }

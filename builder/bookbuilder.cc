@@ -1,42 +1,42 @@
-#include "tests/support/book.h"
+#include "builder/bookbuilder.h"
 
 #include <cstdio>
 #include <sstream>
 
-namespace ipftest {
+namespace ipfbuild {
 
 namespace {
 
-void add16(Bytes& b, uint16_t v) {
+void add16(ByteString& b, uint16_t v) {
   b.push_back(uint8_t(v));
   b.push_back(uint8_t(v >> 8));
 }
 
 }  // namespace
 
-void put16(Bytes& b, size_t at, uint16_t v) {
+void put16(ByteString& b, size_t at, uint16_t v) {
   b[at] = uint8_t(v);
   b[at + 1] = uint8_t(v >> 8);
 }
 
-void put32(Bytes& b, size_t at, uint32_t v) {
+void put32(ByteString& b, size_t at, uint32_t v) {
   put16(b, at, uint16_t(v));
   put16(b, at + 2, uint16_t(v >> 16));
 }
 
-Text& Text::say(const std::string& words) {
+TextBuilder& TextBuilder::say(const std::string& words) {
   std::istringstream in(words);
   std::string w;
   while (in >> w) wordcode(book_->word(w));
   return *this;
 }
 
-Text& Text::code(uint8_t c) {
+TextBuilder& TextBuilder::code(uint8_t c) {
   section_.text.push_back(c);
   return *this;
 }
 
-Text& Text::wordcode(uint16_t dictword) {
+TextBuilder& TextBuilder::wordcode(uint16_t dictword) {
   auto& list = section_.words;
   size_t c = 0;
   while (c < list.size() && list[c] != dictword) ++c;
@@ -44,26 +44,27 @@ Text& Text::wordcode(uint16_t dictword) {
   return code(uint8_t(c));
 }
 
-Text& Text::escape(std::initializer_list<uint8_t> bytes) {
+TextBuilder& TextBuilder::escape(std::initializer_list<uint8_t> bytes) {
   code(0xFF);
   for (uint8_t b : bytes) code(b);
   return *this;
 }
 
-uint16_t Book::word(const std::string& w) {
+uint16_t BookBuilder::word(const std::string& w) {
   for (size_t k = 0; k < dictionary.size(); ++k)
     if (dictionary[k] == w) return uint16_t(k);
   dictionary.push_back(w);
   return uint16_t(dictionary.size() - 1);
 }
 
-uint16_t Book::section(const Section& s) {
+uint16_t BookBuilder::section(const SectionSpec& s) {
   sections.push_back(s);
   return uint16_t(sections.size() - 1);
 }
 
-uint16_t Book::heading(uint8_t level, const std::string& title, std::vector<uint16_t> secs, bool plus) {
-  Heading h;
+uint16_t BookBuilder::heading(uint8_t level, const std::string& title, std::vector<uint16_t> secs,
+                              bool plus) {
+  HeadingSpec h;
   h.flags = uint8_t(level | (plus ? 0x80 : 0));
   h.sections = std::move(secs);
   h.title = title;
@@ -71,9 +72,9 @@ uint16_t Book::heading(uint8_t level, const std::string& title, std::vector<uint
   return uint16_t(headings.size() - 1);
 }
 
-Bytes entrybytes(const Heading& h) {
+ByteString entrybytes(const HeadingSpec& h) {
   if (!h.raw.empty()) return h.raw;
-  Bytes e = {0, h.flags, uint8_t(h.sections.size())};
+  ByteString e = {0, h.flags, uint8_t(h.sections.size())};
   e.insert(e.end(), h.extra.begin(), h.extra.end());
   for (uint16_t s : h.sections) add16(e, s);
   e.insert(e.end(), h.title.begin(), h.title.end());
@@ -81,8 +82,8 @@ Bytes entrybytes(const Heading& h) {
   return e;
 }
 
-Bytes Book::bytes() const {
-  Bytes f(0x4E, 0);
+ByteString BookBuilder::bytes() const {
+  ByteString f(0x4E, 0);
   f[0] = 'H';
   f[1] = 'S';
   f[2] = 'P';
@@ -92,11 +93,11 @@ Bytes Book::bytes() const {
   put16(f, 0x48, uint16_t(dictionary.size()));
 
   std::vector<uint32_t> headat, sectat;
-  for (Block b : order) {
+  for (BlockKind b : order) {
     f.insert(f.end(), gap, 0);
     uint32_t at = uint32_t(f.size());
     switch (b) {
-      case Block::Dictionary:
+      case BlockKind::Dictionary:
         for (const std::string& w : dictionary) {
           f.push_back(uint8_t(w.size() + 1));
           f.insert(f.end(), w.begin(), w.end());
@@ -104,21 +105,21 @@ Bytes Book::bytes() const {
         put32(f, 0x4A, at);
         put32(f, 0x44, uint32_t(f.size() - at));
         break;
-      case Block::Headings:
-        for (const Heading& h : headings) {
+      case BlockKind::Headings:
+        for (const HeadingSpec& h : headings) {
           headat.push_back(uint32_t(f.size()));
-          Bytes e = entrybytes(h);
+          ByteString e = entrybytes(h);
           f.insert(f.end(), e.begin(), e.end());
         }
         put32(f, 0x0A, at);
         put32(f, 0x0E, uint32_t(f.size() - at));
         break;
-      case Block::HeadTable:
+      case BlockKind::HeadTable:
         put32(f, 0x12, at);
         f.resize(f.size() + 4 * headings.size());
         break;
-      case Block::Sections:
-        for (const Section& s : sections) {
+      case BlockKind::Sections:
+        for (const SectionSpec& s : sections) {
           sectat.push_back(uint32_t(f.size()));
           f.insert(f.end(), s.head.begin(), s.head.end());
           f.push_back(uint8_t(s.words.size()));
@@ -127,26 +128,26 @@ Bytes Book::bytes() const {
           for (uint16_t w : s.words) add16(f, w);
         }
         break;
-      case Block::SectTable:
+      case BlockKind::SectTable:
         put32(f, 0x40, at);
         f.resize(f.size() + 4 * sections.size());
         break;
     }
   }
   // The offset tables are filled once every block has its place.
-  uint32_t headtable = f[0x12] | f[0x13] << 8 | f[0x14] << 16 | uint32_t(f[0x15]) << 24;
-  uint32_t secttable = f[0x40] | f[0x41] << 8 | f[0x42] << 16 | uint32_t(f[0x43]) << 24;
+  uint32_t headtable = uint32_t(f[0x12] | f[0x13] << 8 | f[0x14] << 16) | uint32_t(f[0x15]) << 24;
+  uint32_t secttable = uint32_t(f[0x40] | f[0x41] << 8 | f[0x42] << 16) | uint32_t(f[0x43]) << 24;
   for (size_t i = 0; i < headat.size(); ++i) put32(f, headtable + 4 * i, headat[i]);
   for (size_t i = 0; i < sectat.size(); ++i) put32(f, secttable + 4 * i, sectat[i]);
   return f;
 }
 
-bool Book::save(const char* path) const {
-  Bytes b = bytes();
+bool BookBuilder::save(const char* path) const {
+  ByteString b = bytes();
   std::FILE* f = std::fopen(path, "wb");
   if (!f) return false;
   bool ok = std::fwrite(b.data(), 1, b.size(), f) == b.size();
   return std::fclose(f) == 0 && ok;
 }
 
-}  // namespace ipftest
+}  // namespace ipfbuild

@@ -1,0 +1,213 @@
+#include "helpfile/book.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace ipf {
+
+namespace {
+
+constexpr uint64_t kHeaderSize = 0x9B;
+
+// A table of 32-bit entries and a 0 after them. Entries past the end of the
+// file read as 0 and are left out: the table is only as long as the file.
+std::vector<uint32_t> table32(const Bytes& file, uint32_t at, uint32_t count) {
+  uint64_t infile = at < file.size() ? (file.size() - at + 3) / 4 : 0;
+  size_t n = size_t(std::min<uint64_t>(count, infile));
+  std::vector<uint32_t> t(n + 1, 0);
+  for (size_t i = 0; i < n; ++i) t[i] = file.le32(uint64_t(at) + 4 * uint64_t(i));
+  return t;
+}
+
+// Decodes the entry at `e` of the heading block by the rule of the last
+// control byte (see HeadingEntry).
+void decodeentry(const Bytes& heads, uint32_t e, uint8_t& flags, uint8_t& count, uint8_t& numbersat,
+                 uint8_t& titleat, uint8_t& titlesize) {
+  const uint8_t* entry = heads.run(e, 256);
+  uint32_t length = entry[0];
+  flags = entry[1];
+  uint32_t n = entry[2];
+  uint32_t c = 0;  // position of the last control byte, 0 for none
+  for (uint32_t k = 1; k < length; ++k)
+    if (entry[k] <= 31) c = k;
+  uint32_t from = c ? c + 1 : 3;
+  if (n > c / 2) n = c / 2;
+  count = uint8_t(n);
+  numbersat = uint8_t(c + 1 - 2 * n);
+  titleat = uint8_t(from);
+  titlesize = uint8_t(length > from ? length - from : 0);
+}
+
+// The country block's first record (length 12, type 0) holds the country
+// and the code page.
+void readcountry(const Bytes& file, const Header& h, uint16_t& country, uint16_t& codepage) {
+  if (h.countrystart == 0 || h.countrybytes < 12) return;
+  uint64_t at = h.countrystart;
+  if (file.le16(at) < 12 || file.at(at + 2) != 0) return;
+  country = file.le16(at + 6);
+  codepage = file.le16(at + 8);
+}
+
+// The extended header's font table (entries of 0x27 bytes: a 33-byte face
+// name, height, width, code page) and external-book table (entries of a
+// length byte, counting itself, and a file name).
+void readextended(const Bytes& file, const Header& h, std::vector<Font>& fonts, std::vector<std::string>& books) {
+  if (h.extstart == 0 || h.extstart >= file.avail()) return;
+  uint64_t ext = h.extstart;
+  uint32_t fontcount = file.le16(ext);
+  uint64_t fontat = file.le32(ext + 2);
+  constexpr uint64_t kFontEntry = 0x27;
+  for (uint32_t k = 0; k < fontcount && fontat + kFontEntry * (k + 1) <= file.avail(); ++k) {
+    uint64_t at = fontat + kFontEntry * k;
+    const uint8_t* name = file.run(at, 33);
+    Font f;
+    f.name.assign(reinterpret_cast<const char*>(name), strnlen(reinterpret_cast<const char*>(name), 33));
+    f.height = file.le16(at + 33);
+    f.width = file.le16(at + 35);
+    f.codepage = file.le16(at + 37);
+    fonts.push_back(std::move(f));
+  }
+  uint32_t bookcount = file.le16(ext + 6);
+  uint64_t at = file.le32(ext + 8);
+  uint64_t end = at + file.le32(ext + 12);
+  for (uint32_t k = 0; k < bookcount && at < end && at < file.avail(); ++k) {
+    uint8_t len = file.at(at);
+    if (len == 0) break;
+    const uint8_t* name = file.run(at + 1, len - 1u);
+    books.emplace_back(reinterpret_cast<const char*>(name), len - 1u);
+    at += len;
+  }
+}
+
+}  // namespace
+
+bool signature(const Bytes& file) {
+  uint8_t b = file.at(3);
+  return b == 0x01 || b == 0x10;
+}
+
+Header readheader(const Bytes& f) {
+  Header h;
+  h.signature = f.at(0x03);
+  h.versionmajor = f.at(0x06);
+  h.versionminor = f.at(0x07);
+  h.headcount = f.le16(0x08);
+  h.start_of_heads = f.le32(0x0A);
+  h.headbytes = f.le32(0x0E);
+  h.headtable = f.le32(0x12);
+  h.panelcount = f.le16(0x16);
+  h.paneltable = f.le32(0x18);
+  h.namecount = f.le16(0x1C);
+  h.nametable = f.le32(0x1E);
+  h.indexcount = f.le16(0x22);
+  h.indexstart = f.le32(0x24);
+  h.indexbytes = f.le32(0x28);
+  h.fulltextstart = f.le32(0x36);
+  h.fulltextbytes = f.le32(0x3A);
+  h.sectcount = f.le16(0x3E);
+  h.secttable = f.le32(0x40);
+  h.dictbytes = f.le32(0x44);
+  h.wordcount = f.le16(0x48);
+  h.dictstart = f.le32(0x4A);
+  h.imagebase = f.le32(0x4E);
+  h.countrystart = f.le32(0x53);
+  h.countrybytes = f.le32(0x57);
+  h.extstart = f.le32(0x5B);
+  std::memcpy(h.title, f.run(0x6B, sizeof h.title), sizeof h.title);
+  return h;
+}
+
+uint64_t filereach(const Bytes& file) {
+  if (!signature(file)) return 8;
+  if (file.avail() < kHeaderSize) return kHeaderSize;
+  Header h = readheader(file);
+  uint64_t reach = std::max({kHeaderSize, uint64_t(h.secttable) + 4 * uint64_t(h.sectcount),
+                             uint64_t(h.headtable) + 4 * uint64_t(h.headcount),
+                             uint64_t(h.start_of_heads) + h.headbytes, uint64_t(h.dictstart) + h.dictbytes});
+  for (uint32_t s = 0; s < h.sectcount; ++s) {
+    uint64_t entry = uint64_t(h.secttable) + 4 * uint64_t(s);
+    if (entry + 4 > file.avail()) break;
+    reach = std::max(reach, uint64_t(file.le32(entry)) + Bytes::kRun);
+  }
+  return reach;
+}
+
+uint32_t Sections::number(const Book& book, uint32_t k) const { return book.heads().le16(at + 2 * uint64_t(k)); }
+
+HeadingEntry Book::heading(uint32_t i) const {
+  const Entry& e = headings_[i];
+  HeadingEntry h;
+  h.flags = e.flags;
+  h.sections = Sections{uint64_t(e.at) + e.numbersat, e.count};
+  h.title = heads_.run(e.at, 256) + e.titleat;
+  h.titlesize = e.titlesize;
+  return h;
+}
+
+SectionView Book::section(uint32_t s) const {
+  SectionView v;
+  if (s >= header_.sectcount) return v;
+  uint64_t at = sectionat(s);
+  uint32_t size = file_.le16(at + 6);
+  v.listsize = file_.at(at + 5);
+  v.text = file_.run(at + 8, size);
+  v.list = file_.run(at + 8 + size, 2 * v.listsize);
+  uint64_t infile = at + 8 < file_.size() ? file_.size() - at - 8 : 0;
+  v.textsize = uint32_t(std::min<uint64_t>(size, infile));
+  return v;
+}
+
+Book loadbook(const Bytes& file, Parts parts) {
+  Book b;
+  b.file_ = file;
+  Header& h = b.header_ = readheader(file);
+  b.allsect_ = table32(file, h.secttable, h.sectcount);
+
+  b.heads_ = file.sub(h.start_of_heads, h.headbytes);
+  b.headoffsets_ = table32(file, h.headtable, h.headcount);
+  // Runs across the end of a window are handed out from a copy made here,
+  // once: after loading, the windows are only read.
+  b.file_.maketail();
+  b.heads_.maketail();
+  b.headings_.resize(h.headcount);
+  for (uint32_t i = 0; i < h.headcount; ++i) {
+    Book::Entry& e = b.headings_[i];
+    e.at = (i < b.headoffsets_.size() ? b.headoffsets_[i] : 0) - h.start_of_heads;
+    decodeentry(b.heads_, e.at, e.flags, e.count, e.numbersat, e.titleat, e.titlesize);
+  }
+  readcountry(file, h, b.country_, b.codepage_);
+  readextended(file, h, b.fonts_, b.externalbooks_);
+  if (parts == Parts::Headings) return b;
+
+  b.mmarr_ = file.sub(h.dictstart, h.dictbytes);
+  b.mmarr_.maketail();
+  if (parts == Parts::Dictionary) return b;
+
+  // Past the end of the data every length byte reads 0: the words there
+  // are empty and are left out.
+  uint64_t at = 0;
+  size_t text = 0;
+  for (uint32_t w = 0; w < h.wordcount && at < b.mmarr_.avail(); ++w) {
+    b.wordp_.push_back(uint32_t(at));
+    uint8_t len = b.mmarr_.at(at);
+    text += len > 1 ? len - 1 : 0;
+    at += len;
+  }
+  b.wordp_.push_back(0);
+  b.wordtext_.assign(text + kWordSlack, 0);
+  b.words_.resize(b.wordp_.size() - 1);
+  text = 0;
+  for (size_t w = 0; w < b.words_.size(); ++w) {
+    uint8_t len = b.mmarr_.at(b.wordp_[w]);
+    if (len < 2) continue;
+    Word& word = b.words_[w];
+    word.text = &b.wordtext_[text];
+    word.size = len - 1u;
+    std::memcpy(&b.wordtext_[text], b.mmarr_.run(b.wordp_[w] + 1, word.size), word.size);
+    text += word.size;
+  }
+  b.wordlf_ = std::memchr(b.wordtext_.data(), '\n', text) != nullptr;
+  return b;
+}
+
+}  // namespace ipf
