@@ -1,5 +1,7 @@
 #include "builder/bookbuilder.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <sstream>
 
@@ -83,11 +85,51 @@ ByteString entrybytes(const HeadingSpec& h) {
 }
 
 ByteString BookBuilder::bytes() const {
-  ByteString f(0x4E, 0);
+  bool full = versionmajor || versionminor || !booktitle.empty() || codepage || !fonts.empty() ||
+              !externalbooks.empty();
+  ByteString f(full ? 0x9B : 0x4E, 0);
   f[0] = 'H';
   f[1] = 'S';
   f[2] = 'P';
   f[3] = signature;
+  if (full) {
+    f[6] = versionmajor;
+    f[7] = versionminor;
+    std::copy(booktitle.begin(), booktitle.begin() + std::min<ptrdiff_t>(ptrdiff_t(booktitle.size()), 48),
+              f.begin() + 0x6B);
+  }
+  if (codepage) {
+    put32(f, 0x53, uint32_t(f.size()));
+    put32(f, 0x57, 12);
+    ByteString block = {12, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    put16(block, 6, country);
+    put16(block, 8, codepage);
+    f.insert(f.end(), block.begin(), block.end());
+  }
+  if (!fonts.empty() || !externalbooks.empty()) {
+    size_t ext = f.size();
+    put32(f, 0x5B, uint32_t(ext));
+    f.resize(ext + 0x40, 0);
+    put16(f, ext, uint16_t(fonts.size()));
+    put32(f, ext + 2, uint32_t(f.size()));
+    for (const FontSpec& font : fonts) {
+      ByteString e(0x27, 0);
+      std::copy(font.name.begin(), font.name.begin() + std::min<ptrdiff_t>(ptrdiff_t(font.name.size()), 33),
+                e.begin());
+      put16(e, 33, font.height);
+      put16(e, 35, font.width);
+      put16(e, 37, font.codepage);
+      f.insert(f.end(), e.begin(), e.end());
+    }
+    size_t books = f.size();
+    for (const std::string& b : externalbooks) {
+      f.push_back(uint8_t(b.size() + 1));
+      f.insert(f.end(), b.begin(), b.end());
+    }
+    put16(f, ext + 6, uint16_t(externalbooks.size()));
+    put32(f, ext + 8, uint32_t(books));
+    put32(f, ext + 12, uint32_t(f.size() - books));
+  }
   put16(f, 0x08, uint16_t(headings.size()));
   put16(f, 0x3E, uint16_t(sections.size()));
   put16(f, 0x48, uint16_t(dictionary.size()));

@@ -58,9 +58,28 @@ class TextBuilder {
 
 enum class BlockKind { Dictionary, Headings, HeadTable, Sections, SectTable };
 
+// A font of the extended header's font table.
+struct FontSpec {
+  std::string name;
+  uint16_t height = 0;
+  uint16_t width = 0;
+  uint16_t codepage = 0;
+};
+
 class BookBuilder {
  public:
   uint8_t signature = 0x01;
+  // The rest of the header. When any of these is set the header is the
+  // full 0x9B bytes, followed by the country block and the extended header
+  // with its tables; otherwise it ends at 0x4E.
+  uint8_t versionmajor = 0;
+  uint8_t versionminor = 0;
+  std::string booktitle;  // at 0x6B, NUL-padded to 48 bytes
+  uint16_t country = 0;
+  uint16_t codepage = 0;  // the country block's; 0 for no country block
+  std::vector<FontSpec> fonts;
+  std::vector<std::string> externalbooks;
+
   std::vector<std::string> dictionary;
   std::vector<HeadingSpec> headings;
   std::vector<SectionSpec> sections;

@@ -51,7 +51,8 @@ void readcountry(const Bytes& file, const Header& h, uint16_t& country, uint16_t
 // The extended header's font table (entries of 0x27 bytes: a 33-byte face
 // name, height, width, code page) and external-book table (entries of a
 // length byte, counting itself, and a file name).
-void readextended(const Bytes& file, const Header& h, std::vector<Font>& fonts, std::vector<std::string>& books) {
+void readextended(const Bytes& file, const Header& h, std::vector<Font>& fonts,
+                  std::vector<std::string>& books) {
   if (h.extstart == 0 || h.extstart >= file.avail()) return;
   uint64_t ext = h.extstart;
   uint32_t fontcount = file.le16(ext);
@@ -132,7 +133,9 @@ uint64_t filereach(const Bytes& file) {
   return reach;
 }
 
-uint32_t Sections::number(const Book& book, uint32_t k) const { return book.heads().le16(at + 2 * uint64_t(k)); }
+uint32_t Sections::number(const Book& book, uint32_t k) const {
+  return book.heads().le16(at + 2 * uint64_t(k));
+}
 
 HeadingEntry Book::heading(uint32_t i) const {
   const Entry& e = headings_[i];

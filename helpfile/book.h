@@ -42,7 +42,7 @@ struct Header {
   uint32_t imagebase = 0;  // picture offsets in the text count from here
   uint32_t countrystart = 0;
   uint32_t countrybytes = 0;
-  uint32_t extstart = 0;  // the extended header, 0 for none
+  uint32_t extstart = 0;   // the extended header, 0 for none
   uint8_t title[48] = {};  // NUL-padded, possibly without a NUL
 };
 
@@ -170,7 +170,7 @@ class Book {
   // Each heading entry as decoded, in 12 bytes: where the entry and its
   // parts stand in the heading block.
   struct Entry {
-    uint32_t at;        // the entry's position in the heading block
+    uint32_t at;  // the entry's position in the heading block
     uint8_t flags;
     uint8_t count;      // section numbers
     uint8_t numbersat;  // where they start, from `at`

@@ -25,12 +25,12 @@ constexpr uint32_t kWordCodes = 0xFA;
 struct Token {
   enum Kind { Word, ParagraphBreak, Centre, SpacingToggle, LineBreak, Blank, Escape, End };
   Kind kind = End;
-  uint32_t word = 0;               // Word: the dictionary word number
-  bool known = false;              // Word: the local word list holds the code
-  uint8_t type = 0;                // Escape: its type byte (0 for an escape of length 1)
-  const uint8_t* data = nullptr;   // Escape: its data bytes
-  uint32_t size = 0;               // Escape: how many
-  uint32_t length = 0;             // Escape: its length byte
+  uint32_t word = 0;              // Word: the dictionary word number
+  bool known = false;             // Word: the local word list holds the code
+  uint8_t type = 0;               // Escape: its type byte (0 for an escape of length 1)
+  const uint8_t* data = nullptr;  // Escape: its data bytes
+  uint32_t size = 0;              // Escape: how many
+  uint32_t length = 0;            // Escape: its length byte
 };
 
 class SectionReader {

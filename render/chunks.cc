@@ -81,8 +81,9 @@ void work(const Book& book, Marks& marks, const Options& options, const std::vec
 
 }  // namespace
 
-void convertchunks(const Book& book, Marks& marks, const Options& options, const std::vector<uint32_t>& headings,
-                   size_t chunk, unsigned threads, OutFile& out, const ThreadStarter& start) {
+void convertchunks(const Book& book, Marks& marks, const Options& options,
+                   const std::vector<uint32_t>& headings, size_t chunk, unsigned threads, OutFile& out,
+                   const ThreadStarter& start) {
   Sequence sequence(out);
   std::atomic<size_t> next{0};
   chunk = std::max<size_t>(chunk, 1);

@@ -20,7 +20,8 @@ namespace ipf {
 // `chunk` headings make a chunk; `threads` is 1 or 2. When the second
 // thread cannot be started, this one converts every chunk. Running out of
 // memory on either thread throws std::bad_alloc here, after both stopped.
-void convertchunks(const Book& book, Marks& marks, const Options& options, const std::vector<uint32_t>& headings,
-                   size_t chunk, unsigned threads, OutFile& out, const ThreadStarter& start = startthread);
+void convertchunks(const Book& book, Marks& marks, const Options& options,
+                   const std::vector<uint32_t>& headings, size_t chunk, unsigned threads, OutFile& out,
+                   const ThreadStarter& start = startthread);
 
 }  // namespace ipf

@@ -93,7 +93,7 @@ void Decoder::resume(Frame& f) {
 void Decoder::makeroom(Frame& f) {
   if (buf_.size() - f.linestart >= kEarlyLine)
     f.emitted = writeahead(filler_, out_, line(f), f.indent, f.emitted);
-  if (buf_.capacity() - buf_.size() < kWordRoom) buf_.room(kWordRoom);
+  if (buf_.capacity() - buf_.size() < kWordRoom) buf_.reserve(kWordRoom);
 }
 
 void Decoder::loadsection(Frame& f) {

@@ -106,7 +106,7 @@ int write_it(const Filler& filler, OutFile& out, Line line, int spacing, uint32_
   std::memcpy(held, s + cut + 1, sizeof held);
   bool longcarry = carried > sizeof held;
   if (longcarry) std::memmove(s + lead, s + cut + 1, carried);
-  s = line.reserve(lead + carried + 1);
+  s = line.rewrite(lead + carried + 1);
   if (longcarry) {
     std::memset(s, ' ', lead);
   } else {

@@ -24,22 +24,22 @@ class LineBuffer {
   size_t capacity() const { return cap_; }
   char* data() { return data_.get(); }
   // Room for n more bytes at the end; commit() takes in those written.
-  char* room(size_t n) {
+  char* reserve(size_t n) {
     if (cap_ - size_ < n) grow(n);
     return data_.get() + size_;
   }
   void commit(size_t n) { size_ += n; }
   void append(const void* s, size_t n) {
-    std::memcpy(room(n), s, n);
+    std::memcpy(reserve(n), s, n);
     size_ += n;
   }
   // Cuts the buffer to n bytes, or pads it with blanks to n bytes.
   void resize(size_t n) {
-    if (n > size_) std::memset(room(n - size_), ' ', n - size_);
+    if (n > size_) std::memset(reserve(n - size_), ' ', n - size_);
     size_ = n;
   }
   // A capacity of at least n bytes, the bytes kept.
-  void reserve(size_t n) {
+  void makecapacity(size_t n) {
     if (cap_ < n) grow(n - size_);
   }
   // Takes the buffer to n bytes (n <= capacity), written by the caller.
@@ -68,9 +68,10 @@ class Line {
   size_t size() const { return buf_.size() - start_; }
   char* data() { return buf_.data() + start_; }
   void resize(size_t n) { buf_.resize(start_ + n); }
-  // Room for a line of n bytes, which setsize() then takes in.
-  char* reserve(size_t n) {
-    buf_.reserve(start_ + n);
+  // Room to write the line anew, n bytes from its start, which setsize()
+  // then takes in.
+  char* rewrite(size_t n) {
+    buf_.makecapacity(start_ + n);
     return data();
   }
   void setsize(size_t n) { buf_.setsize(start_ + n); }

@@ -35,7 +35,8 @@ constexpr size_t kHeldCarry = 32;
 constexpr size_t kLineSlack = 128;
 constexpr size_t kShortLine = 1024;
 
-static_assert(kWordSlack == kStep, "a word is copied in kStep moves that read up to kWordSlack bytes past it");
+static_assert(kWordSlack == kStep,
+              "a word is copied in kStep moves that read up to kWordSlack bytes past it");
 static_assert(kWordRoom >= kLongestWord + 1 + kStep, "room for the longest word, its blank and the overrun");
 static_assert(kLineSlack >= kFixedLine, "lines are moved as kFixedLine bytes from their start");
 static_assert(kLineSlack >= kHeldCarry + 1, "the refill reads kHeldCarry bytes after the cut blank");

@@ -11,6 +11,12 @@ namespace {
 
 BookBuilder samplebook() {
   BookBuilder b;
+  b.versionmajor = 2;
+  b.versionminor = 2;
+  b.booktitle = "Using ipfconv";
+  b.country = 1;
+  b.codepage = 850;
+  b.fonts = {{"System Proportional", 0, 0, 850}, {"Courier", 12, 8, 850}};
   b.heading(
       1, "Welcome",
       b.text()

@@ -331,6 +331,45 @@ TEST(Decoder, LongBlankLinesAreNotWrittenAhead) {
                         kHead1 + std::string(1200000, ' ') + "x\r\n\r\n U    2/0 \r\n\r\n\r\n"));
 }
 
+// Lines around the 1 KiB that the fast path writes in fixed steps, and
+// past it: the same bytes whichever way they go.
+TEST(Decoder, LinesAroundOneKibibyte) {
+  for (size_t n : {1022, 1023, 1024, 1025, 1500, 4000}) {
+    BookBuilder b;
+    TextBuilder t = b.text();
+    std::string want;  // words of up to 99 letters joined by blanks, n bytes in all
+    for (char letter = 'a'; want.size() < n; letter = char(letter == 'z' ? 'a' : letter + 1)) {
+      size_t room = n - want.size() - (want.empty() ? 0 : 1);
+      size_t len = std::min<size_t>(99, room);
+      if (room - len == 1) --len;  // leave room for a blank and a letter
+      std::string w(len, letter);
+      t.say(w);
+      want += (want.empty() ? "" : " ") + w;
+    }
+    b.heading(0, "T", t);
+    EXPECT_TRUE(samebytes(convert0(b, "10000", "0"), kHead0 + want + "\r\n")) << n;
+  }
+}
+
+// Once the output has failed, the decoder stops: it does not render the
+// rest of a heading into nowhere.
+TEST(Decoder, StopsOnceTheOutputFailed) {
+  BookBuilder b;
+  TextBuilder t = b.text();
+  for (int k = 0; k < 20000; ++k) t.say("word").br();
+  uint16_t s = b.section(t);
+  b.heading(0, "T", std::vector<uint16_t>(100, s));  // 10 MB of lines
+  Loaded l(b);
+  ipf::Marks marks(l.book);
+  ipf::OutFile out;
+  out.discard(1000);
+  ipf::Options options;
+  ipf::Decoder decoder(l.book, marks, out, options);
+  decoder.run(l.book.heading(0).sections);
+  EXPECT_TRUE(out.failed());
+  EXPECT_LT(out.written(), uint64_t(1) << 20);
+}
+
 // Heading i expands heading i + 1 inside its own text, 65535 levels deep.
 // Section numbers stay below 8192 (the high byte must be a control byte),
 // so heading i uses section i % 8192, which links to every heading with

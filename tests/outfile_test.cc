@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <string>
+#include <system_error>
+#include <thread>
 
 #include "tests/support/run.h"
 
@@ -49,6 +51,35 @@ TEST(OutFile, FailureInTheBackgroundIsReported) {
   for (int i = 0; i < 64 && !out.failed(); ++i) out.write(chunk);
   EXPECT_TRUE(out.failed());
   EXPECT_FALSE(out.close());
+}
+
+// The discard sink counts what it is given and fails once that passes
+// its cap; it writes nowhere.
+TEST(OutFile, DiscardCountsAndFailsPastItsCap) {
+  OutFile out;
+  out.discard(10000);
+  std::string line(98, 'x');  // 100 bytes with its CR LF
+  for (int i = 0; i < 100; ++i) out.line(line.data(), line.size());
+  EXPECT_EQ(out.written(), 10000u);
+  EXPECT_TRUE(out.close());
+
+  out.discard(10000);
+  for (int i = 0; i < 101; ++i) out.line(line.data(), line.size());
+  EXPECT_FALSE(out.close());
+}
+
+// With no thread to be had, full buffers are written on the spot: the same
+// bytes.
+TEST(OutFile, NoWriterThread) {
+  ipftest::Sandbox box;
+  OutFile out([](std::function<void()>) -> std::thread {
+    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+  });
+  ASSERT_TRUE(out.open(box.path("out.txt")));
+  std::string chunk(1 << 16, 'y');
+  for (int i = 0; i < 40; ++i) out.write(chunk);
+  EXPECT_TRUE(out.close());
+  EXPECT_EQ(box.read("out.txt"), std::string(40 << 16, 'y'));
 }
 
 }  // namespace
