@@ -19,25 +19,6 @@ std::vector<uint32_t> table32(const Bytes& file, uint32_t at, uint32_t count) {
   return t;
 }
 
-// Decodes the entry at `e` of the heading block by the rule of the last
-// control byte (see HeadingEntry).
-void decodeentry(const Bytes& heads, uint32_t e, uint8_t& flags, uint8_t& count, uint8_t& numbersat,
-                 uint8_t& titleat, uint8_t& titlesize) {
-  const uint8_t* entry = heads.run(e, 256);
-  uint32_t length = entry[0];
-  flags = entry[1];
-  uint32_t n = entry[2];
-  uint32_t c = 0;  // position of the last control byte, 0 for none
-  for (uint32_t k = 1; k < length; ++k)
-    if (entry[k] <= 31) c = k;
-  uint32_t from = c ? c + 1 : 3;
-  if (n > c / 2) n = c / 2;
-  count = uint8_t(n);
-  numbersat = uint8_t(c + 1 - 2 * n);
-  titleat = uint8_t(from);
-  titlesize = uint8_t(length > from ? length - from : 0);
-}
-
 // The country block's first record (length 12, type 0) holds the country
 // and the code page.
 void readcountry(const Bytes& file, const Header& h, uint16_t& country, uint16_t& codepage) {
@@ -138,12 +119,20 @@ uint32_t Sections::number(const Book& book, uint32_t k) const {
 }
 
 HeadingEntry Book::heading(uint32_t i) const {
-  const Entry& e = headings_[i];
   HeadingEntry h;
-  h.flags = e.flags;
-  h.sections = Sections{uint64_t(e.at) + e.numbersat, e.count};
-  h.title = heads_.run(e.at, 256) + e.titleat;
-  h.titlesize = e.titlesize;
+  uint32_t e = entryat(i);
+  const uint8_t* entry = heads_.run(e, 256);
+  uint32_t length = entry[0];
+  h.flags = entry[1];
+  uint32_t n = entry[2];
+  uint32_t c = 0;  // position of the last control byte, 0 for none
+  for (uint32_t k = 1; k < length; ++k)
+    if (entry[k] <= 31) c = k;
+  uint32_t from = c ? c + 1 : 3;
+  if (n > c / 2) n = c / 2;
+  h.sections = Sections{uint64_t(e) + c + 1 - 2 * n, n};
+  h.title = entry + from;
+  h.titlesize = length > from ? length - from : 0;
   return h;
 }
 
@@ -172,12 +161,6 @@ Book loadbook(const Bytes& file, Parts parts) {
   // once: after loading, the windows are only read.
   b.file_.maketail();
   b.heads_.maketail();
-  b.headings_.resize(h.headcount);
-  for (uint32_t i = 0; i < h.headcount; ++i) {
-    Book::Entry& e = b.headings_[i];
-    e.at = (i < b.headoffsets_.size() ? b.headoffsets_[i] : 0) - h.start_of_heads;
-    decodeentry(b.heads_, e.at, e.flags, e.count, e.numbersat, e.titleat, e.titlesize);
-  }
   readcountry(file, h, b.country_, b.codepage_);
   readextended(file, h, b.fonts_, b.externalbooks_);
   if (parts == Parts::Headings) return b;

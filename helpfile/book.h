@@ -142,8 +142,12 @@ class Book {
   // (0 past the end of the file), then a 0.
   const Bytes& heads() const { return heads_; }
   const std::vector<uint32_t>& headoffsets() const { return headoffsets_; }
-  // Heading i, 0 <= i < headcount.
+  // Heading i, 0 <= i < headcount, decoded from its entry. Decoding is
+  // cheap and reads only the book, so each thread decodes the headings it
+  // converts, when it converts them.
   HeadingEntry heading(uint32_t i) const;
+  // Its level alone: bits 0-3 of the flags byte.
+  unsigned level(uint32_t i) const { return heads_.at(entryat(i) + 1) & 0x0F; }
 
   uint64_t sectionat(uint32_t s) const { return s < allsect_.size() ? allsect_[s] : 0; }
   SectionView section(uint32_t s) const;
@@ -163,21 +167,16 @@ class Book {
  private:
   friend Book loadbook(const Bytes& file, Parts parts);
 
+  // Where heading i's entry starts in the heading block.
+  uint32_t entryat(uint32_t i) const {
+    return (i < headoffsets_.size() ? headoffsets_[i] : 0) - header_.start_of_heads;
+  }
+
   Bytes file_;
   Header header_;
   Bytes heads_;
   std::vector<uint32_t> headoffsets_;
-  // Each heading entry as decoded, in 12 bytes: where the entry and its
-  // parts stand in the heading block.
-  struct Entry {
-    uint32_t at;  // the entry's position in the heading block
-    uint8_t flags;
-    uint8_t count;      // section numbers
-    uint8_t numbersat;  // where they start, from `at`
-    uint8_t titleat;
-    uint8_t titlesize;
-  };
-  std::vector<Entry> headings_;
+
   std::vector<uint32_t> allsect_;  // file offset of each section record, then 0
   Bytes mmarr_;
   std::vector<uint32_t> wordp_;

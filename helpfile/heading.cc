@@ -61,6 +61,6 @@ Sections subgetheading(const Book& book, Marks& marks, uint32_t i) {
   return h.sections;
 }
 
-unsigned getdepth(const Book& book, uint32_t i) { return book.heading(i).level(); }
+unsigned getdepth(const Book& book, uint32_t i) { return book.level(i); }
 
 }  // namespace ipf

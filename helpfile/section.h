@@ -38,7 +38,7 @@ class SectionReader {
   explicit SectionReader(const SectionView& section) : s_(section) {}
 
   // The next token; End at the end of the text (and ever after).
-  Token next();
+  inline Token next();
 
   // For renderers that take runs of word codes themselves: the text, and
   // the position of the next code, which they may move on over word codes.
@@ -52,5 +52,51 @@ class SectionReader {
   SectionView s_;
   uint32_t pos_ = 0;
 };
+
+// Inline: the exact renderer calls it for every code that is not a word.
+Token SectionReader::next() {
+  Token t;
+  if (pos_ >= s_.textsize) return t;
+  uint8_t code = s_.text[pos_++];
+  switch (code) {
+    case 0xFA:
+      t.kind = Token::ParagraphBreak;
+      return t;
+    case 0xFB:
+      t.kind = Token::Centre;
+      return t;
+    case 0xFC:
+      t.kind = Token::SpacingToggle;
+      return t;
+    case 0xFD:
+      t.kind = Token::LineBreak;
+      return t;
+    case 0xFE:
+      t.kind = Token::Blank;
+      return t;
+    case 0xFF: {
+      // The length byte, then length - 1 more bytes.
+      uint32_t at = pos_;
+      if (at >= s_.textsize || at + s_.text[at] > s_.textsize) {
+        pos_ = s_.textsize;
+        return t;
+      }
+      t.kind = Token::Escape;
+      t.length = s_.text[at];
+      pos_ = at + t.length;
+      if (t.length >= 2) {
+        t.type = s_.text[at + 1];
+        t.data = s_.text + at + 2;
+        t.size = t.length - 2;
+      }
+      return t;
+    }
+    default:
+      t.kind = Token::Word;
+      t.known = code < s_.listsize;
+      if (t.known) t.word = s_.word(code);
+      return t;
+  }
+}
 
 }  // namespace ipf

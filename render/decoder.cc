@@ -112,10 +112,16 @@ bool Decoder::decode(Frame& f, Sections& expand) {
   const uint32_t end = r.size();
   if (r.pos() >= end) return false;
   loadwords(r.section());
+  // Where the line passes the width; a part written ahead counts.
+  auto widthlimit = [&] {
+    return f.linestart + (options_.width > f.emitted ? options_.width - f.emitted : 0);
+  };
+  size_t limit = widthlimit();
   while (r.pos() < end) {
-    if (buf_.capacity() - buf_.size() < kWordRoom) makeroom(f);
-    // Where the line passes the width; the part written ahead counts.
-    const size_t limit = f.linestart + (options_.width > f.emitted ? options_.width - f.emitted : 0);
+    if (buf_.capacity() - buf_.size() < kWordRoom) {
+      makeroom(f);
+      limit = widthlimit();
+    }
     size_t size = buf_.size();
     uint32_t from = r.pos();
     uint32_t pos = appendwords(text, from, end, f.spacing && !f.mono, buf_.data(),
@@ -125,10 +131,12 @@ bool Decoder::decode(Frame& f, Sections& expand) {
     // A blank of 0xFE does not test the width.
     if (pos != from && size > limit && text[pos - 1] != 0xFE) {
       flush(f);
+      limit = widthlimit();
       continue;
     }
     if (pos >= end || local_[text[pos]].size != kStop) continue;
     if (control(f, expand)) return true;
+    limit = widthlimit();
   }
   return false;
 }
