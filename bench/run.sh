@@ -49,7 +49,14 @@ conv=$(best "$ipfconv max.inf out.txt" out.txt "out.&&&")
 cat=$(best "cat out.txt > copy.txt" copy.txt)
 row "convert max.inf ($(size out.txt) bytes out)" "${conv}s"
 row "cat of the same bytes" "${cat}s"
-row "ratio (bar: 5)" "$(python3 -c "print(f'{$conv/$cat:.2f}')")"
+row "ratio (bar: 3)" "$(python3 -c "print(f'{$conv/$cat:.2f}')")"
+if command -v taskset >/dev/null; then
+  conv1=$(best "taskset -c 0 $ipfconv max.inf out.txt" out.txt "out.&&&")
+  cat1=$(best "taskset -c 0 cat out.txt > copy.txt" copy.txt)
+  row "the same on one processor (taskset -c 0)" "${conv1}s"
+  row "cat on one processor" "${cat1}s"
+  row "ratio on one processor (bar: 3.5)" "$(python3 -c "print(f'{$conv1/$cat1:.2f}')")"
+fi
 row "peak memory, KB (bar: 2 x book + 16 MB)" "$(peak "$ipfconv" max.inf out.txt) / $(( 2 * $(size max.inf) / 1024 + 16384 ))"
 row "convert max.inf, follow and style 2" "$(best "$ipfconv max.inf out2.txt 0 0 65535 72 2 2 1" out2.txt "out2.&&&")s"
 row "contents list of max.inf" "$(best "$ipfconv max.inf toc.txt 1" toc.txt)s"

@@ -157,16 +157,11 @@ Book loadbook(const Bytes& file, Parts parts) {
 
   b.heads_ = file.sub(h.start_of_heads, h.headbytes);
   b.headoffsets_ = table32(file, h.headtable, h.headcount);
-  // Runs across the end of a window are handed out from a copy made here,
-  // once: after loading, the windows are only read.
-  b.file_.maketail();
-  b.heads_.maketail();
   readcountry(file, h, b.country_, b.codepage_);
   readextended(file, h, b.fonts_, b.externalbooks_);
   if (parts == Parts::Headings) return b;
 
   b.mmarr_ = file.sub(h.dictstart, h.dictbytes);
-  b.mmarr_.maketail();
   if (parts == Parts::Dictionary) return b;
 
   // Past the end of the data every length byte reads 0: the words there

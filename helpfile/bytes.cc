@@ -9,7 +9,7 @@ const uint8_t kZeros[Bytes::kRun] = {};
 }
 
 Bytes::Bytes(const uint8_t* data, uint64_t avail, uint64_t size)
-    : data_(data), avail_(std::min(avail, size)), size_(size) {}
+    : data_(data), avail_(std::min(avail, size)), size_(size), tail_(std::make_shared<Tail>()) {}
 
 Bytes Bytes::sub(uint64_t start, uint64_t len) const {
   uint64_t avail = start < avail_ ? std::min(len, avail_ - start) : 0;
@@ -19,11 +19,11 @@ Bytes Bytes::sub(uint64_t start, uint64_t len) const {
 const uint8_t* Bytes::tail(uint64_t k) const {
   if (k >= avail_) return kZeros;
   uint64_t from = avail_ > kRun ? avail_ - kRun : 0;
-  if (!tail_) {
-    tail_ = std::make_shared<std::vector<uint8_t>>(avail_ - from + kRun, 0);
-    std::copy(data_ + from, data_ + avail_, tail_->begin());
-  }
-  return tail_->data() + (k - from);
+  std::call_once(tail_->made, [&] {
+    tail_->bytes.assign(avail_ - from + kRun, 0);
+    std::copy(data_ + from, data_ + avail_, tail_->bytes.begin());
+  });
+  return tail_->bytes.data() + (k - from);
 }
 
 }  // namespace ipf

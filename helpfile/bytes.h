@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace ipf {
@@ -32,25 +33,24 @@ class Bytes {
     return tail(k);
   }
 
-  // Makes the copy that runs across the end are handed out from. run() makes
-  // it when first needed; after this call, run() only reads, so that
-  // several threads may share the window.
-  void maketail() const {
-    if (avail_) tail(avail_ - 1);
-  }
-
   // The part of this window from `start` on, at most `len` bytes long.
   Bytes sub(uint64_t start, uint64_t len) const;
 
  private:
   const uint8_t* tail(uint64_t k) const;
 
+  // The last kRun bytes of the window followed by kRun zeros, made once, by
+  // the first run() that crosses the end, on whichever thread; copies of
+  // the window share it.
+  struct Tail {
+    std::once_flag made;
+    std::vector<uint8_t> bytes;
+  };
+
   const uint8_t* data_ = nullptr;
   uint64_t avail_ = 0;
   uint64_t size_ = 0;
-  // The last kRun bytes of the window followed by kRun zeros, made on the
-  // first run() that crosses the end; shared by copies of the window.
-  mutable std::shared_ptr<std::vector<uint8_t>> tail_;
+  std::shared_ptr<Tail> tail_;
 };
 
 }  // namespace ipf
