@@ -58,21 +58,22 @@ TEST(Convert, RangeClamping) {
 TEST(Convert, SubHeadingWalk) {
   BookBuilder b = levels({1, 2, 3, 2, 1, 2});
   struct Case {
-    std::vector<std::string> args;
+    uint32_t first, last;
+    int subheads;
     std::string headings;
   } cases[] = {
-      {{"0", "0", "1", "80", "0", "0", "0", "1"}, "1/2/3/4/"},
-      {{"0", "0", "1", "80", "0", "0", "0", "2"}, "1/"},
-      {{"0", "1", "2", "80", "0", "0", "0", "1"}, "2/3/"},
-      {{"0", "0", "0", "80", "0", "0", "0", "1"}, ""},
-      {{"0", "2", "2", "80", "0", "0", "0", "1"}, "3/"},  // k..k walks from k
-      {{"0", "4", "4", "80", "0", "0", "0", "1"}, ""},    // heading 4 is not deeper than heading 3
-      {{"0", "4", "5", "80", "0", "0", "0", "1"}, "5/6/"},
-      {{"0", "0", "6", "80", "0", "0", "0", "1"}, "1/2/3/4/5/6/"},
+      {0, 1, 1, "1/2/3/4/"}, {0, 1, 2, "1/"},  // only 1 extends the range
+      {1, 2, 1, "2/3/"},     {0, 0, 1, ""},
+      {2, 2, 1, "3/"},  // k..k walks from k
+      {4, 4, 1, ""},    // heading 4 is not deeper than heading 3
+      {4, 5, 1, "5/6/"},     {0, 6, 1, "1/2/3/4/5/6/"},
   };
   for (const Case& c : cases) {
     Sandbox box;
-    EXPECT_EQ(converted(box.convert(b, c.args)), c.headings) << c.args[1] << ".." << c.args[2];
+    EXPECT_EQ(
+        converted(box.convert(b, convertargs(c.first, c.last, Settings().style(0).subheads(c.subheads)))),
+        c.headings)
+        << c.first << ".." << c.last;
   }
 }
 
@@ -164,7 +165,7 @@ TEST(Convert, HeadingWith125Sections) {
   for (int k = 0; k < 125; ++k) secs.push_back(b.section(b.text().say("s" + std::to_string(k)).br()));
   b.heading(0, "T", secs);
   Sandbox box;
-  std::string out = box.convert(b, {"0", "0", "1", "80", "0", "0"});
+  std::string out = box.convert(b, convertargs(0, 1, Settings().style(0)));
   EXPECT_EQ(out.substr(0, 20), " T    1/0 \r\ns0\r\ns1\r\n");
   EXPECT_EQ(out.substr(out.size() - 12), "s123\r\ns124\r\n");
 }

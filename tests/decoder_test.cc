@@ -7,11 +7,10 @@
 namespace ipftest {
 namespace {
 
-// Converts heading 0 alone: width, margin, style, follow.
-std::string convert0(const BookBuilder& b, const std::string& width = "80", const std::string& style = "1",
-                     const std::string& follow = "0", const std::string& margin = "0") {
+// Converts heading 0 alone.
+std::string convert0(const BookBuilder& b, const Settings& s = Settings()) {
   Sandbox box;
-  return box.convert(b, {"0", "0", "1", width, margin, style, follow});
+  return box.convert(b, convertargs(0, 1, s));
 }
 
 const std::string kHead1 = " T    1/0 \r\n\r\n";  // heading line of heading 0 in styles 1 and 2
@@ -21,23 +20,24 @@ TEST(Decoder, WordsSpacingAndFilling) {
   BookBuilder b;
   b.heading(0, "T", b.text().say("one two three four"));
   EXPECT_EQ(convert0(b), kHead1 + "one two three four\r\n\r\n");
-  EXPECT_EQ(convert0(b, "9"), kHead1 + "one two\r\nthree\r\nfour\r\n\r\n");
-  EXPECT_EQ(convert0(b, "9", "1", "0", "2"), "   T    1/0 \r\n\r\n  one two\r\n  three\r\n  four\r\n\r\n");
+  EXPECT_EQ(convert0(b, Settings().width(9)), kHead1 + "one two\r\nthree\r\nfour\r\n\r\n");
+  EXPECT_EQ(convert0(b, Settings().width(9).margin(2)),
+            "   T    1/0 \r\n\r\n  one two\r\n  three\r\n  four\r\n\r\n");
 }
 
 TEST(Decoder, EndOfHeadingLinePerStyle) {
   BookBuilder none;
   none.heading(0, "T");
-  EXPECT_EQ(convert0(none, "80", "1"), kHead1 + "\r\n");
-  EXPECT_EQ(convert0(none, "80", "2"), kHead1);
-  EXPECT_EQ(convert0(none, "80", "0"), kHead0);
-  EXPECT_EQ(convert0(none, "80", "7"), kHead1);
+  EXPECT_EQ(convert0(none), kHead1 + "\r\n");
+  EXPECT_EQ(convert0(none, Settings().style(2)), kHead1);
+  EXPECT_EQ(convert0(none, Settings().style(0)), kHead0);
+  EXPECT_EQ(convert0(none, Settings().style(7)), kHead1);
 
   BookBuilder text;
   text.heading(0, "T", text.text().say("x").br());
-  EXPECT_EQ(convert0(text, "80", "1"), kHead1 + "x\r\n\r\n");
-  EXPECT_EQ(convert0(text, "80", "2"), kHead1 + "x\r\n\r\n");
-  EXPECT_EQ(convert0(text, "80", "0"), kHead0 + "x\r\n");
+  EXPECT_EQ(convert0(text), kHead1 + "x\r\n\r\n");
+  EXPECT_EQ(convert0(text, Settings().style(2)), kHead1 + "x\r\n\r\n");
+  EXPECT_EQ(convert0(text, Settings().style(0)), kHead0 + "x\r\n");
 }
 
 TEST(Decoder, SectionsFlowTogetherAndResetSpacing) {
@@ -82,8 +82,9 @@ TEST(Decoder, WordsOfEveryLength) {
     std::string a(len, 'a'), b(len, 'b');
     BookBuilder book;
     book.heading(0, "T", book.text().say(a + " " + b + " c"));
-    EXPECT_EQ(convert0(book, "1000"), kHead1 + a + " " + b + " c\r\n\r\n") << len;
-    EXPECT_EQ(convert0(book, std::to_string(len + 1)), kHead1 + a + "\r\n" + b + "\r\nc\r\n\r\n") << len;
+    EXPECT_EQ(convert0(book, Settings().width(1000)), kHead1 + a + " " + b + " c\r\n\r\n") << len;
+    EXPECT_EQ(convert0(book, Settings().width(int32_t(len + 1))), kHead1 + a + "\r\n" + b + "\r\nc\r\n\r\n")
+        << len;
   }
 }
 
@@ -92,22 +93,22 @@ TEST(Decoder, BlanksDoNotTestTheWidth) {
   // flushes, and the cut falls at the last of the blanks.
   BookBuilder b;
   b.heading(0, "T", b.text().say("abcd").blank().blank().say("e"));
-  EXPECT_EQ(convert0(b, "5"), kHead1 + "abcd    \r\ne\r\n\r\n");
+  EXPECT_EQ(convert0(b, Settings().width(5)), kHead1 + "abcd    \r\ne\r\n\r\n");
   BookBuilder mono;
   mono.heading(0, "T", mono.text().monoon().say("abcde").blank().blank().blank().say("f"));
-  EXPECT_EQ(convert0(mono, "5"), kHead1 + "abcde  \r\nf\r\n\r\n");
+  EXPECT_EQ(convert0(mono, Settings().width(5)), kHead1 + "abcde  \r\nf\r\n\r\n");
 }
 
 TEST(Decoder, MonoLinesWrapAtTheWidthWithoutCarriedBlank) {
   BookBuilder b;
   b.heading(0, "T", b.text().monoon().say("abc").blank().say("def").say("g"));
-  EXPECT_EQ(convert0(b, "5"), kHead1 + "abc\r\ndefg\r\n\r\n");
+  EXPECT_EQ(convert0(b, Settings().width(5)), kHead1 + "abc\r\ndefg\r\n\r\n");
 }
 
 TEST(Decoder, IndentIsLoweredToTheWidthAndPadsShortLines) {
   BookBuilder b;
   b.heading(0, "T", b.text().indent(3).say("a b").br().say("c").indent(200).say("d").br().say("e"));
-  EXPECT_EQ(convert0(b, "6"), kHead1 + "   a b\r\n   c  d\r\n      e\r\n\r\n");
+  EXPECT_EQ(convert0(b, Settings().width(6)), kHead1 + "   a b\r\n   c  d\r\n      e\r\n\r\n");
   BookBuilder already;
   already.heading(0, "T", already.text().say("long words").indent(2).say("x").br().say("y"));
   EXPECT_EQ(convert0(already), kHead1 + "long words x\r\n  y\r\n\r\n");
@@ -118,22 +119,23 @@ TEST(Decoder, CarriedTextBeyondTheWidthBeforeABreak) {
   // line too long, and the break that follows flushes it once.
   BookBuilder b;
   b.heading(0, "T", b.text().indent(6).say("aa bb").br().say("cc"));
-  EXPECT_EQ(convert0(b, "6"), kHead1 + "      aa\r\n      bb\r\n      cc\r\n\r\n");
+  EXPECT_EQ(convert0(b, Settings().width(6)), kHead1 + "      aa\r\n      bb\r\n      cc\r\n\r\n");
 }
 
 TEST(Decoder, ParagraphBreak) {
   BookBuilder b;
   b.heading(0, "T", b.text().say("one").para().say("two"));
-  EXPECT_EQ(convert0(b, "80", "1"), kHead1 + "one\r\ntwo\r\n\r\n");
-  EXPECT_EQ(convert0(b, "80", "2"), kHead1 + "one\r\n\r\ntwo\r\n\r\n");
-  EXPECT_EQ(convert0(b, "80", "0"), kHead0 + "one\r\ntwo\r\n");
+  EXPECT_EQ(convert0(b), kHead1 + "one\r\ntwo\r\n\r\n");
+  EXPECT_EQ(convert0(b, Settings().style(2)), kHead1 + "one\r\n\r\ntwo\r\n\r\n");
+  EXPECT_EQ(convert0(b, Settings().style(0)), kHead0 + "one\r\ntwo\r\n");
 
   // The first flush cuts: the lowered indent opens the leading blanks to
   // the cut, so the second flush writes the carried word.
   BookBuilder cut;
   cut.heading(0, "T", cut.text().indent(8).say("aa bbbbbbbbbbbb").indent(0).para().say("c"));
-  EXPECT_EQ(convert0(cut, "12", "1"), kHead1 + "        aa\r\nbbbbbbbbbbbb\r\nc\r\n\r\n");
-  EXPECT_EQ(convert0(cut, "12", "2"), kHead1 + "        aa\r\n       \r\nbbbbbbbbbbbb\r\nc\r\n\r\n");
+  EXPECT_EQ(convert0(cut, Settings().width(12)), kHead1 + "        aa\r\nbbbbbbbbbbbb\r\nc\r\n\r\n");
+  EXPECT_EQ(convert0(cut, Settings().width(12).style(2)),
+            kHead1 + "        aa\r\n       \r\nbbbbbbbbbbbb\r\nc\r\n\r\n");
 }
 
 TEST(Decoder, EscapesHonouredOnlyWithTheirLength) {
@@ -159,7 +161,7 @@ TEST(Decoder, EscapeRunningPastTheTextEndsTheSection) {
   uint16_t s1 = b.section(t);
   uint16_t s2 = b.section(b.text().say("b"));
   b.heading(0, "T", {s1, s2});
-  EXPECT_EQ(convert0(b, "80", "1", "1"), kHead1 + "a b\r\n\r\n");
+  EXPECT_EQ(convert0(b, Settings().follow(1)), kHead1 + "a b\r\n\r\n");
 }
 
 TEST(Decoder, DamagedCodesRenderNothing) {
@@ -195,7 +197,7 @@ TEST(Decoder, TextPastTheEndOfTheFileIsNotDecoded) {
 TEST(Decoder, LineFeedsInWordsAreStoredAsCrLf) {
   BookBuilder b;
   b.heading(0, "T", b.text().say("a").wordcode(b.word("x\ny")).say("b"));
-  EXPECT_EQ(convert0(b, "80", "0"), kHead0 + "a x\r\ny b\r\n");
+  EXPECT_EQ(convert0(b, Settings().style(0)), kHead0 + "a x\r\ny b\r\n");
 }
 
 TEST(Decoder, HighWordNumbers) {
@@ -217,14 +219,14 @@ BookBuilder linkbook(const std::string& targettitle, uint8_t data3 = 0) {
 
 TEST(Decoder, LinksExpandInPlace) {
   BookBuilder b = linkbook("Target");
-  EXPECT_EQ(convert0(b, "80", "1", "1"), kHead1 + "before link\r\ninside\r\n\r\nafter\r\n\r\n");
-  EXPECT_EQ(convert0(b, "80", "1", "0"), kHead1 + "before link\r\nafter\r\n\r\n");
-  EXPECT_EQ(convert0(b, "80", "1", "2"), kHead1 + "before link\r\nafter\r\n\r\n");
+  EXPECT_EQ(convert0(b, Settings().follow(1)), kHead1 + "before link\r\ninside\r\n\r\nafter\r\n\r\n");
+  EXPECT_EQ(convert0(b), kHead1 + "before link\r\nafter\r\n\r\n");
+  EXPECT_EQ(convert0(b, Settings().follow(2)), kHead1 + "before link\r\nafter\r\n\r\n");
   // A non-zero data byte 3 asks for nothing.
-  EXPECT_EQ(convert0(linkbook("Target", 1), "80", "1", "1"), kHead1 + "before link\r\nafter\r\n\r\n");
+  EXPECT_EQ(convert0(linkbook("Target", 1), Settings().follow(1)), kHead1 + "before link\r\nafter\r\n\r\n");
   // The expanded heading is consumed: the whole book writes it only once.
   Sandbox box;
-  EXPECT_EQ(box.convert(b, {"0", "0", "2", "80", "0", "1", "1"}),
+  EXPECT_EQ(box.convert(b, convertargs(0, 2, Settings().follow())),
             kHead1 + "before link\r\ninside\r\n\r\nafter\r\n\r\n");
 }
 
@@ -236,7 +238,7 @@ TEST(Decoder, GlossaryIsNotExpandedAndTheRequestIsCleared) {
   // The second link does not ask; the cleared Glossary request is not
   // renewed, so "Other" is not expanded either.
   Sandbox box;
-  EXPECT_EQ(box.convert(b, {"0", "0", "3", "80", "0", "0", "1"}),
+  EXPECT_EQ(box.convert(b, convertargs(0, 3, Settings().style(0).follow())),
             " T    1/0 \r\na\r\nb\r\nc\r\n GLOSSARY    2/0 \r\ng\r\n Other    3/0 \r\no\r\n");
 }
 
@@ -246,7 +248,7 @@ TEST(Decoder, ConsumedTargetKeepsTheRequestPending) {
   b.heading(0, "U", b.text().say("u"));
   // Link to itself (consumed): pending; the next link changes linkto
   // without asking, and the pending request expands heading 1.
-  EXPECT_EQ(convert0(b, "80", "0", "1"), kHead0 + "a\r\nb\r\nu\r\nc\r\n");
+  EXPECT_EQ(convert0(b, Settings().style(0).follow(1)), kHead0 + "a\r\nb\r\nu\r\nc\r\n");
 }
 
 TEST(Decoder, NestedExpansionAndCycles) {
@@ -254,7 +256,7 @@ TEST(Decoder, NestedExpansionAndCycles) {
   b.heading(0, "T", b.text().say("t").link(1).br().say("t2"));
   b.heading(0, "U", b.text().say("u").link(2).br().say("u2"));
   b.heading(0, "V", b.text().say("v").link(0).br().say("v2").link(1).br().say("v3"));
-  EXPECT_EQ(convert0(b, "80", "0", "1"), kHead0 + "t\r\nu\r\nv\r\nv2\r\nv3\r\nu2\r\nt2\r\n");
+  EXPECT_EQ(convert0(b, Settings().style(0).follow(1)), kHead0 + "t\r\nu\r\nv\r\nv2\r\nv3\r\nu2\r\nt2\r\n");
 }
 
 TEST(Decoder, Style2ExpansionKeepsTheOuterPrintedState) {
@@ -263,7 +265,7 @@ TEST(Decoder, Style2ExpansionKeepsTheOuterPrintedState) {
   b.heading(0, "U", b.text().say("u"));
   // The expansion ends with its blank line; the outer printed is still 1,
   // so the paragraph break writes a second blank line.
-  EXPECT_EQ(convert0(b, "80", "2", "1"), kHead1 + "a\r\nu\r\n\r\n\r\nb\r\n\r\n");
+  EXPECT_EQ(convert0(b, Settings().style(2).follow(1)), kHead1 + "a\r\nu\r\n\r\n\r\nb\r\n\r\n");
 }
 
 // A suspended line keeps its blanks however deep the expansions go: here
@@ -274,7 +276,7 @@ TEST(Decoder, SuspendedLinesKeepTheirBlanks) {
   b.heading(0, "T", b.text().indent(3).say("aaa").blank().blank().blank().link(1).br().say("ddd"));
   b.heading(0, "U", b.text().indent(4).say("uuu").link(2).br().say("u2"));
   b.heading(0, "V", b.text().say("vvv"));
-  EXPECT_EQ(convert0(b, "10", "0", "1", "2"),
+  EXPECT_EQ(convert0(b, Settings().width(10).style(0).follow(1).margin(2)),
             "   T    1/0 \r\n     aaa     \r\n      uuu\r\n  vvv\r\n      u2\r\n      ddd\r\n");
 }
 
@@ -308,11 +310,12 @@ TEST(Decoder, LongLinesAreTheSameWrittenAhead) {
     for (int k = from; k < to; ++k) s += (k == 7 ? "x\r\ny" : "abcd") + std::string(k + 1 < to ? " " : "");
     return s;
   };
-  EXPECT_TRUE(samebytes(convert0(b, "-1", "0"), kHead0 + words(0, kWords) + "\r\nend\r\n"));
+  EXPECT_TRUE(
+      samebytes(convert0(b, Settings().width(-1).style(0)), kHead0 + words(0, kWords) + "\r\nend\r\n"));
   // Width 1,200,000 cuts after 240,000 words each time.
-  EXPECT_TRUE(samebytes(convert0(b, "1200000", "0"), kHead0 + words(0, 240000) + "\r\n" +
-                                                         words(240000, 480000) + "\r\n" +
-                                                         words(480000, kWords) + "\r\nend\r\n"));
+  EXPECT_TRUE(samebytes(convert0(b, Settings().width(1200000).style(0)),
+                        kHead0 + words(0, 240000) + "\r\n" + words(240000, 480000) + "\r\n" +
+                            words(480000, kWords) + "\r\nend\r\n"));
 }
 
 // A long line of blanks is not started ahead: written whole when text
@@ -327,7 +330,7 @@ TEST(Decoder, LongBlankLinesAreNotWrittenAhead) {
   b.heading(0, "T", withtext);
   b.heading(0, "U", tenfold);
   Sandbox box;
-  EXPECT_TRUE(samebytes(box.convert(b, {"0", "0", "2", "-1", "0", "1"}),
+  EXPECT_TRUE(samebytes(box.convert(b, convertargs(0, 2, Settings().width(-1))),
                         kHead1 + std::string(1200000, ' ') + "x\r\n\r\n U    2/0 \r\n\r\n\r\n"));
 }
 
@@ -347,7 +350,7 @@ TEST(Decoder, LinesAroundOneKibibyte) {
       want += (want.empty() ? "" : " ") + w;
     }
     b.heading(0, "T", t);
-    EXPECT_TRUE(samebytes(convert0(b, "10000", "0"), kHead0 + want + "\r\n")) << n;
+    EXPECT_TRUE(samebytes(convert0(b, Settings().width(10000).style(0)), kHead0 + want + "\r\n")) << n;
   }
 }
 
@@ -385,7 +388,7 @@ TEST(Decoder, ChainOf65535Links) {
   for (uint32_t i = 0; i < 65535; ++i) b.heading(0, "T", {uint16_t(i % 8192)});
   Sandbox box;
   int status = -1;
-  std::string out = box.convert(b, {"0", "0", "1", "80", "0", "0", "1"}, &status);
+  std::string out = box.convert(b, convertargs(0, 1, Settings().style(0).follow()), &status);
   EXPECT_EQ(status, 0);
   EXPECT_EQ(out.size(), kHead0.size() + 65535 * 3);
   EXPECT_EQ(out.substr(out.size() - 6), "w\r\nw\r\n");
