@@ -1,4 +1,5 @@
-// libFuzzer target: one whole run of a help file held in memory.
+// libFuzzer target: one whole run of a help file held in memory, and the
+// survey that `ipfdoc info` makes of it.
 //
 // Input: 12 option bytes, a search pattern, then the help file.
 //   0      mode: 0, 1, 2, 3, 4, 5, 6, 7, 9 or -1
@@ -22,6 +23,7 @@
 #include "driver/connrt.h"
 #include "helpfile/book.h"
 #include "helpfile/outfile.h"
+#include "ipfdoc/survey.h"
 
 namespace {
 
@@ -86,5 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   out.discard(kOutputCap);
   ipf::connrt(file, out, ipf::readcommand(int(argv.size()), argv.data()));
   out.close();
+  // What `ipfdoc info` reads of the book: tables, sections and pictures.
+  if (ipf::signature(file)) ipfdoc::survey(ipf::loadbook(file, ipf::Parts::Dictionary));
   return 0;
 }

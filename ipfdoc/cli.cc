@@ -1,0 +1,163 @@
+#include "ipfdoc/cli.h"
+
+#include <getopt.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "ipfdoc/commands.h"
+
+namespace ipfdoc {
+
+namespace {
+
+const char kVersion[] = "ipfdoc 1.0\n";
+
+const char kUsage[] =
+    "usage: ipfdoc COMMAND [OPTIONS] ARGS...\n"
+    "Read OS/2 help and book files (.hlp, .inf) as UTF-8 text.\n"
+    "\n"
+    "commands:\n"
+    "  info [--json] BOOK...   what each book is and holds, and what is wrong with it\n"
+    "  toc [--json] BOOK       the contents as an indented tree\n"
+    "\n"
+    "options of every command:\n"
+    "  -o, --output FILE       write FILE (only when the command succeeds) instead of stdout\n"
+    "      --crlf              end lines with CR LF\n"
+    "      --codepage N        read the book's text in code page N\n"
+    "  -h, --help              this text; `ipfdoc COMMAND --help` for a command's\n"
+    "      --version           the version\n"
+    "\n"
+    "exit status: 0 success, 2 any error (a file missing, unreadable, not a help\n"
+    "file, a folder, or damaged: the readable part is still shown)\n";
+
+const char kInfoUsage[] =
+    "usage: ipfdoc info [--json] [-o FILE] [--crlf] [--codepage N] BOOK...\n"
+    "Kind, title, format version, code page, counts (headings, sections, dictionary\n"
+    "words, index entries, pictures), external books, file size and every\n"
+    "structural problem with its offset. --json: one object per book per line.\n";
+
+const char kTocUsage[] =
+    "usage: ipfdoc toc [--json] [-o FILE] [--crlf] [--codepage N] BOOK\n"
+    "The contents as a tree, two blanks per level, each heading with its number\n"
+    "(as ipfconv's contents list counts them); hidden entries and footnotes are\n"
+    "marked. --json: one object per heading per line.\n";
+
+struct Settings {
+  bool json = false;
+  bool crlf = false;
+  int codepage = 0;
+  std::string output;
+  std::vector<std::string> args;
+};
+
+// Writes `text` to `path` through a temporary file in the same folder, so
+// that the file appears whole or not at all.
+bool writefile(const std::string& path, const std::string& text) {
+  std::string tmp = path + ".ipfdoc-tmp";
+  std::FILE* f = std::fopen(tmp.c_str(), "wb");
+  if (!f) return false;
+  bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+  ok = std::fclose(f) == 0 && ok;
+  if (ok && std::rename(tmp.c_str(), path.c_str()) == 0) return true;
+  std::remove(tmp.c_str());
+  return false;
+}
+
+}  // namespace
+
+int runcli(int argc, char** argv, std::FILE* out, std::FILE* err) {
+  auto fail = [&](const std::string& what) {
+    std::fprintf(err, "ipfdoc: %s\n", what.c_str());
+    return 2;
+  };
+  if (argc < 2) {
+    std::fputs(kUsage, err);
+    return 2;
+  }
+  std::string command = argv[1];
+  if (command == "-h" || command == "--help") {
+    std::fputs(kUsage, out);
+    return 0;
+  }
+  if (command == "--version") {
+    std::fputs(kVersion, out);
+    return 0;
+  }
+  const char* usage = command == "info" ? kInfoUsage : command == "toc" ? kTocUsage : nullptr;
+  if (!usage) return fail("unknown command '" + command + "' (see ipfdoc --help)");
+
+  Settings s;
+  enum { kJson = 256, kCrlf, kCodepage, kHelp };
+  const option longs[] = {{"json", no_argument, nullptr, kJson},
+                          {"crlf", no_argument, nullptr, kCrlf},
+                          {"codepage", required_argument, nullptr, kCodepage},
+                          {"output", required_argument, nullptr, 'o'},
+                          {"help", no_argument, nullptr, 'h'},
+                          {nullptr, 0, nullptr, 0}};
+  optind = 1;
+  opterr = 0;
+  int subargc = argc - 1;
+  char** subargv = argv + 1;
+  for (int c; (c = getopt_long(subargc, subargv, ":o:h", longs, nullptr)) != -1;) {
+    switch (c) {
+      case kJson:
+        s.json = true;
+        break;
+      case kCrlf:
+        s.crlf = true;
+        break;
+      case kCodepage: {
+        char* end = nullptr;
+        long n = std::strtol(optarg, &end, 10);
+        if (!*optarg || *end || n <= 0 || n > 65535)
+          return fail(std::string("bad code page '") + optarg + "'");
+        s.codepage = int(n);
+        break;
+      }
+      case 'o':
+        s.output = optarg;
+        break;
+      case 'h':
+        std::fputs(usage, out);
+        return 0;
+      case ':':
+        return fail(std::string("option '") + subargv[optind - 1] + "' needs a value");
+      default:
+        return fail(std::string("unknown option '") + subargv[optind - 1] + "' (see ipfdoc " + command +
+                    " --help)");
+    }
+  }
+  for (int k = optind; k < subargc; ++k) s.args.push_back(subargv[k]);
+  if (s.args.empty() || (command == "toc" && s.args.size() != 1)) {
+    std::fputs(usage, err);
+    return 2;
+  }
+
+  std::string text;
+  Messages messages;
+  int status = command == "info" ? info(s.args, s.json, s.codepage, text, messages)
+                                 : toc(s.args[0], s.json, s.codepage, text, messages);
+  for (const std::string& m : messages.lines) std::fprintf(err, "ipfdoc: %s\n", m.c_str());
+  if (s.crlf) {
+    std::string crlf;
+    crlf.reserve(text.size() + text.size() / 32);
+    for (char c : text) {
+      if (c == '\n') crlf += '\r';
+      crlf += c;
+    }
+    text.swap(crlf);
+  }
+  if (s.output.empty()) {
+    std::fwrite(text.data(), 1, text.size(), out);
+    if (std::fflush(out) != 0) return fail("cannot write the output");
+    return status;
+  }
+  if (status != 0) return status;
+  if (!writefile(s.output, text)) return fail(s.output + ": cannot be written");
+  return 0;
+}
+
+}  // namespace ipfdoc

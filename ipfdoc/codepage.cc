@@ -1,0 +1,82 @@
+#include "ipfdoc/codepage.h"
+
+#include <iconv.h>
+
+#include <cerrno>
+#include <vector>
+
+namespace ipfdoc {
+
+namespace {
+
+// iconv's name for an OS/2 code page, and whether the page is single-byte.
+struct Page {
+  int number;
+  const char* name;
+  bool singlebyte;
+};
+const Page kPages[] = {
+    {437, "CP437", true},   {850, "CP850", true},  {852, "CP852", true},  {855, "CP855", true},
+    {857, "CP857", true},   {860, "CP860", true},  {861, "CP861", true},  {862, "CP862", true},
+    {863, "CP863", true},   {864, "CP864", true},  {865, "CP865", true},  {866, "CP866", true},
+    {869, "CP869", true},   {874, "CP874", true},  {932, "CP932", false}, {942, "IBM943", false},
+    {943, "IBM943", false}, {949, "CP949", false}, {950, "CP950", false}, {1381, "GBK", false},
+    {1386, "GBK", false},
+};
+
+// The glyphs of the PC code pages for bytes 0x00-0x1F (0x00 stays empty).
+const char* const kControlGlyphs[32] = {
+    "",  "☺", "☻", "♥", "♦", "♣", "♠", "•", "◘", "\t", "\n", "♂", "♀", "",  "♫", "☼",
+    "►", "◄", "↕", "‼", "¶", "§", "▬", "↨", "↑", "↓",  "→",  "←", "∟", "↔", "▲", "▼",
+};
+const char kDelete[] = "⌂";
+const char kReplacement[] = "\xEF\xBF\xBD";
+
+}  // namespace
+
+std::unique_ptr<CodePage> CodePage::open(int number) {
+  for (const Page& p : kPages) {
+    if (p.number != number) continue;
+    iconv_t cd = iconv_open("UTF-8", p.name);
+    if (cd == iconv_t(-1)) return nullptr;
+    return std::unique_ptr<CodePage>(new CodePage(number, cd, p.singlebyte));
+  }
+  return nullptr;
+}
+
+CodePage::~CodePage() { iconv_close(iconv_t(cd_)); }
+
+void CodePage::append(std::string& out, const uint8_t* s, size_t n) const {
+  iconv_t cd = iconv_t(cd_);
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  size_t k = 0;
+  while (k < n) {
+    // The control range of a single-byte page is drawn, not converted.
+    if (singlebyte_ && (s[k] < 0x20 || s[k] == 0x7F)) {
+      out += s[k] == 0x7F ? kDelete : kControlGlyphs[s[k]];
+      ++k;
+      continue;
+    }
+    size_t run = k;
+    while (run < n && !(singlebyte_ && (s[run] < 0x20 || s[run] == 0x7F))) ++run;
+    char* in = reinterpret_cast<char*>(const_cast<uint8_t*>(s + k));
+    size_t inleft = run - k;
+    while (inleft > 0) {
+      char buf[1024];
+      char* to = buf;
+      size_t outleft = sizeof buf;
+      size_t r = iconv(cd, &in, &inleft, &to, &outleft);
+      out.append(buf, size_t(to - buf));
+      if (r == size_t(-1) && errno != E2BIG) {
+        // A byte the page does not map, or a sequence cut short.
+        out += kReplacement;
+        ++in;
+        --inleft;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+      }
+    }
+    k = run;
+  }
+}
+
+}  // namespace ipfdoc

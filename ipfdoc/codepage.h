@@ -1,0 +1,42 @@
+// Text of a book's code page as UTF-8, through the system's iconv.
+//
+// Single-byte pages show bytes 0x01-0x1F and 0x7F as the glyphs the PC
+// code pages draw for them (0x07 a bullet, 0x10 a right pointer, ...),
+// except tab, which stays, 0x0A, a line break, and 0x0D, which is dropped.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace ipfdoc {
+
+class CodePage {
+ public:
+  // The converter for an OS/2 code page number; null when the system has
+  // none for it.
+  static std::unique_ptr<CodePage> open(int number);
+  ~CodePage();
+  CodePage(const CodePage&) = delete;
+  CodePage& operator=(const CodePage&) = delete;
+
+  int number() const { return number_; }
+  // Appends the UTF-8 of n stored bytes; a byte or sequence the page does
+  // not map becomes U+FFFD.
+  void append(std::string& out, const uint8_t* s, size_t n) const;
+  std::string utf8(const uint8_t* s, size_t n) const {
+    std::string out;
+    append(out, s, n);
+    return out;
+  }
+
+ private:
+  CodePage(int number, void* cd, bool singlebyte) : number_(number), cd_(cd), singlebyte_(singlebyte) {}
+
+  int number_;
+  void* cd_;  // iconv_t
+  bool singlebyte_;
+};
+
+}  // namespace ipfdoc

@@ -1,0 +1,74 @@
+#include "ipfdoc/survey.h"
+
+#include <set>
+
+#include "helpfile/section.h"
+
+namespace ipfdoc {
+
+namespace {
+
+// Problems of a table of `count` entries of `width` bytes at `at`.
+void checktable(const ipf::Book& book, const char* name, uint64_t at, uint64_t count, uint64_t width,
+                std::vector<Problem>& problems) {
+  if (count == 0) return;
+  uint64_t end = at + count * width;
+  if (end > book.file().size())
+    problems.push_back({at, std::string(name) + " runs past the end of the file (" + std::to_string(count) +
+                                " entries of " + std::to_string(width) + " bytes)"});
+}
+
+}  // namespace
+
+Survey survey(const ipf::Book& book) {
+  Survey s;
+  const ipf::Header& h = book.header();
+  const uint64_t size = book.file().size();
+  checktable(book, "heading table", h.headtable, h.headcount, 4, s.problems);
+  checktable(book, "heading block", h.start_of_heads, 1, h.headbytes, s.problems);
+  checktable(book, "section table", h.secttable, h.sectcount, 4, s.problems);
+  checktable(book, "dictionary", h.dictstart, 1, h.dictbytes, s.problems);
+  if (h.indexcount) checktable(book, "index", h.indexstart, 1, h.indexbytes, s.problems);
+  if (h.countrystart) checktable(book, "country block", h.countrystart, 1, h.countrybytes, s.problems);
+  if (h.extstart) checktable(book, "extended header", h.extstart, 1, 0x40, s.problems);
+
+  for (uint32_t i = 0; i < book.headcount(); ++i) {
+    uint64_t at = i + size_t(1) < book.headoffsets().size() ? book.headoffsets()[i] : 0;
+    if (at < h.start_of_heads || at >= uint64_t(h.start_of_heads) + h.headbytes) {
+      s.problems.push_back({uint64_t(h.headtable) + 4 * uint64_t(i),
+                            "heading " + std::to_string(i + 1) + " has its entry outside the heading block"});
+      continue;
+    }
+    ipf::Sections secs = book.heading(i).sections;
+    for (uint32_t k = 0; k < secs.count; ++k) {
+      uint32_t n = secs.number(book, k);
+      if (n >= book.sectcount())
+        s.problems.push_back({uint64_t(h.start_of_heads) + secs.at + 2 * uint64_t(k),
+                              "heading " + std::to_string(i + 1) + " lists section " + std::to_string(n) +
+                                  ", beyond the " + std::to_string(book.sectcount()) + " sections"});
+    }
+  }
+
+  std::set<uint32_t> pictures;
+  for (uint32_t n = 0; n < book.sectcount(); ++n) {
+    uint64_t at = book.sectionat(n);
+    ipf::SectionView v = book.section(n);
+    if (at + 8 + book.file().le16(at + 6) + 2 * uint64_t(v.listsize) > size) {
+      s.problems.push_back({at, "section " + std::to_string(n) + " runs past the end of the file"});
+      continue;
+    }
+    ipf::SectionReader r(v);
+    for (ipf::Token t = r.next(); t.kind != ipf::Token::End; t = r.next()) {
+      if (t.kind != ipf::Token::Escape) continue;
+      // 0x0E flags, u32 offset; 0x0F 0, flags, u32 offset.
+      if (t.type == 0x0E && t.size >= 5)
+        pictures.insert(uint32_t(t.data[1] | t.data[2] << 8 | t.data[3] << 16) | uint32_t(t.data[4]) << 24);
+      else if (t.type == 0x0F && t.size >= 6 && t.data[0] == 0)
+        pictures.insert(uint32_t(t.data[2] | t.data[3] << 8 | t.data[4] << 16) | uint32_t(t.data[5]) << 24);
+    }
+  }
+  s.pictures = uint32_t(pictures.size());
+  return s;
+}
+
+}  // namespace ipfdoc

@@ -1,0 +1,25 @@
+// What `ipfdoc info` reports of a book beyond its header: the pictures its
+// text places, and every structural problem found, with its offset.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "helpfile/book.h"
+
+namespace ipfdoc {
+
+struct Problem {
+  uint64_t offset;
+  std::string what;
+};
+
+struct Survey {
+  uint32_t pictures = 0;  // distinct pictures that the text places
+  std::vector<Problem> problems;
+};
+
+Survey survey(const ipf::Book& book);
+
+}  // namespace ipfdoc

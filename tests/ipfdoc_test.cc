@@ -1,0 +1,180 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "ipfdoc/cli.h"
+#include "ipfdoc/codepage.h"
+#include "ipfdoc/json.h"
+#include "tests/support/run.h"
+
+namespace ipftest {
+namespace {
+
+struct Result {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+// Runs ipfdoc with `args` (the command on), its output and messages caught.
+Result ipfdoc(const Sandbox& box, const std::vector<std::string>& args) {
+  std::vector<std::string> all = {"ipfdoc"};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::FILE* out = std::fopen(box.path("stdout").c_str(), "wb+");
+  std::FILE* err = std::fopen(box.path("stderr").c_str(), "wb+");
+  int status = ipfdoc::runcli(int(all.size()), argv.data(), out, err);
+  std::fclose(out);
+  std::fclose(err);
+  return {status, box.read("stdout"), box.read("stderr")};
+}
+
+BookBuilder librarybook() {
+  BookBuilder b;
+  b.versionmajor = 2;
+  b.versionminor = 2;
+  b.booktitle =
+      "Gr\x81\xe1"
+      "e";  // code page 850: "Grüße"
+  b.country = 49;
+  b.codepage = 850;
+  b.externalbooks = {"CMDREF.INF"};
+  // Two placements of the picture at offset 0x100 and one of 0x200.
+  TextBuilder t = b.text().say("see");
+  t.escape({7, 0x0E, 0x01, 0x00, 0x01, 0x00, 0x00}).escape({8, 0x0F, 0x00, 0x04, 0x00, 0x01, 0x00, 0x00});
+  t.escape({7, 0x0E, 0x10, 0x00, 0x02, 0x00, 0x00});
+  b.heading(1, "Intro", t);
+  b.heading(2, "Details", b.text().say("more"));
+  b.headings.push_back(HeadingSpec{0x42, {}, {}, "Hidden one", {}});
+  b.headings.push_back(HeadingSpec{0x00, {}, {}, "Note", {}});
+  return b;
+}
+
+TEST(Ipfdoc, Info) {
+  Sandbox box;
+  std::string in = box.write("lib.inf", librarybook().bytes());
+  Result r = ipfdoc(box, {"info", in});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  for (const char* want : {"kind:             book", "title:            Grüße", "format version:   2.2",
+                           "code page:        850 (country 49)", "headings:         4", "pictures:         2",
+                           "external books:   CMDREF.INF", "problems:         none"})
+    EXPECT_NE(r.out.find(want), std::string::npos) << want << "\n" << r.out;
+
+  Result j = ipfdoc(box, {"info", "--json", in});
+  EXPECT_EQ(j.status, 0);
+  for (const char* want : {"\"title\":\"Grüße\"", "\"codepage\":850", "\"headings\":4", "\"pictures\":2",
+                           "\"problems\":[]", "\"externalbooks\":[\"CMDREF.INF\"]"})
+    EXPECT_NE(j.out.find(want), std::string::npos) << want << "\n" << j.out;
+  EXPECT_EQ(j.out.find("\"path\":\"" + in + "\""), 1u);
+}
+
+TEST(Ipfdoc, Toc) {
+  Sandbox box;
+  std::string in = box.write("lib.inf", librarybook().bytes());
+  Result r = ipfdoc(box, {"toc", in});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "1  Intro\n  2  Details\n  3  Hidden one  (hidden)\n4  Note  (footnote)\n");
+  Result j = ipfdoc(box, {"toc", "--json", "--crlf", in});
+  EXPECT_EQ(j.out.substr(0, j.out.find('\n') + 1),
+            "{\"heading\":1,\"level\":1,\"title\":\"Intro\",\"hidden\":false,\"footnote\":false}\r\n");
+  EXPECT_NE(j.out.find("{\"heading\":3,\"level\":2,\"title\":\"Hidden one\",\"hidden\":true"),
+            std::string::npos);
+}
+
+// One clear message per problem, status 2, and no file left by -o.
+TEST(Ipfdoc, BadInputs) {
+  Sandbox box;
+  mkdir(box.path("folder").c_str(), 0755);
+  box.write("empty.inf", std::string());
+  box.write("text.inf", std::string("just some text"));
+  ByteString damaged = librarybook().bytes();
+  damaged.resize(damaged.size() - 20);
+  box.write("damaged.inf", damaged);
+  struct Case {
+    const char* file;
+    const char* message;
+  } cases[] = {
+      {"missing.inf", "No such file or directory"},
+      {"folder", "is a folder, not a help file"},
+      {"empty.inf", "is empty"},
+      {"text.inf", "is not an OS/2 help or book file"},
+      {"damaged.inf", "damaged: at 0x"},
+  };
+  for (const Case& c : cases) {
+    Result r = ipfdoc(box, {"info", "-o", box.path("out.txt"), box.path(c.file)});
+    EXPECT_EQ(r.status, 2) << c.file;
+    EXPECT_EQ(r.err.rfind("ipfdoc: " + box.path(c.file) + ": ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_FALSE(box.exists("out.txt")) << c.file;
+  }
+  // The readable part of a damaged book is still shown.
+  Result r = ipfdoc(box, {"toc", box.path("damaged.inf")});
+  EXPECT_EQ(r.out.substr(0, 9), "1  Intro\n");
+  EXPECT_EQ(ipfdoc(box, {"frobnicate"}).status, 2);
+  EXPECT_EQ(ipfdoc(box, {"info", "--bogus", "x"}).err,
+            "ipfdoc: unknown option '--bogus' (see ipfdoc info --help)\n");
+  EXPECT_EQ(ipfdoc(box, {"--help"}).status, 0);
+  EXPECT_EQ(ipfdoc(box, {"toc", "--help"}).status, 0);
+}
+
+TEST(Ipfdoc, OutputFileAfterSuccess) {
+  Sandbox box;
+  std::string in = box.write("lib.inf", librarybook().bytes());
+  Result r = ipfdoc(box, {"toc", "-o", box.path("toc.txt"), in});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(box.read("toc.txt").substr(0, 9), "1  Intro\n");
+}
+
+TEST(CodePage, OneKnownCharacterEach) {
+  struct Case {
+    int page;
+    std::string stored;
+    std::string utf8;
+  } cases[] = {
+      {437, "\x9B", "¢"},
+      {850, "\x81", "ü"},
+      {852, "\xA5", "ą"},
+      {855, "\xE7", "у"},
+      {857, "\x8D", "ı"},
+      {860, "\x86", "Á"},
+      {861, "\x8B", "Ð"},
+      {862, "\x80", "א"},
+      {863, "\x84", "Â"},
+      {865, "\x9B", "ø"},
+      {866, "\x80", "А"},
+      {869, "\xA7", "Δ"},
+      {874, "\xA1", "ก"},
+      {932, "\x82\xA0", "あ"},
+      {942, "\x82\xA0", "あ"},
+      {949, "\xB0\xA1", "가"},
+      {950, "\xA4\x40", "一"},
+      {1386, "\xB0\xA1", "啊"},
+      {850,
+       "a\x07"
+       "b\x10\x1E\x1F\x7F",
+       "a•b►▲▼⌂"},
+      {850, "tab\there\r\n", "tab\there\n"},
+  };
+  for (const Case& c : cases) {
+    auto page = ipfdoc::CodePage::open(c.page);
+    ASSERT_NE(page, nullptr) << c.page;
+    EXPECT_EQ(page->utf8(reinterpret_cast<const uint8_t*>(c.stored.data()), c.stored.size()), c.utf8)
+        << c.page;
+  }
+  EXPECT_EQ(ipfdoc::CodePage::open(12345), nullptr);
+}
+
+TEST(Json, Strings) {
+  EXPECT_EQ(ipfdoc::jsonstring("a\"b\\c\nd\x01"), "\"a\\\"b\\\\c\\nd\\u0001\"");
+  EXPECT_EQ(ipfdoc::jsonstring("Grüße"), "\"Grüße\"");
+}
+
+}  // namespace
+}  // namespace ipftest
