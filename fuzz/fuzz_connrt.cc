@@ -23,6 +23,8 @@
 #include "driver/connrt.h"
 #include "helpfile/book.h"
 #include "helpfile/outfile.h"
+#include "ipfdoc/codepage.h"
+#include "ipfdoc/layout.h"
 #include "ipfdoc/survey.h"
 
 namespace {
@@ -30,6 +32,7 @@ namespace {
 constexpr size_t kOptions = 12;
 constexpr uint64_t kOutputCap = 1 << 16;
 constexpr uint64_t kWorkCap = 512 << 10;
+constexpr uint64_t kLayoutCap = 64 << 10;
 const int kModes[] = {0, 1, 2, 3, 4, 5, 6, 7, 9, -1};
 
 // The bytes of the section records that all headings list, in the file.
@@ -88,7 +91,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   out.discard(kOutputCap);
   ipf::connrt(file, out, ipf::readcommand(int(argv.size()), argv.data()));
   out.close();
-  // What `ipfdoc info` reads of the book: tables, sections and pictures.
-  if (ipf::signature(file)) ipfdoc::survey(ipf::loadbook(file, ipf::Parts::Dictionary));
+  // What `ipfdoc info` reads of the book (tables, sections and pictures),
+  // and the layout of `ipfdoc text`.
+  if (!ipf::signature(file)) return 0;
+  ipf::Book book = ipf::loadbook(file, ipf::Parts::Words);
+  ipfdoc::survey(book);
+  // The layout's text grows with the text codes the headings list: only
+  // books that list little are laid out.
+  if (work(file) > kLayoutCap) return 0;
+  static auto cp850 = ipfdoc::CodePage::open(850);
+  static auto cp932 = ipfdoc::CodePage::open(932);
+  const ipfdoc::CodePage* page = data[0] % 2 ? cp850.get() : cp932.get();
+  std::vector<std::string> words;
+  for (const ipf::Word& w : book.words()) words.push_back(page->utf8(w.text, w.size));
+  ipfdoc::Layout layout(book, words, 10 + data[6] % 100);
+  std::string text;
+  for (uint32_t i = 0; i < book.headcount() && text.size() < kOutputCap; ++i) layout.heading(i, text);
   return 0;
 }

@@ -22,6 +22,7 @@ const char kUsage[] =
     "commands:\n"
     "  info [--json] BOOK...   what each book is and holds, and what is wrong with it\n"
     "  toc [--json] BOOK       the contents as an indented tree\n"
+    "  text BOOK [SELECTION...]  the text for reading, in the book's own layout\n"
     "\n"
     "options of every command:\n"
     "  -o, --output FILE       write FILE (only when the command succeeds) instead of stdout\n"
@@ -39,6 +40,18 @@ const char kInfoUsage[] =
     "words, index entries, pictures), external books, file size and every\n"
     "structural problem with its offset. --json: one object per book per line.\n";
 
+const char kTextUsage[] =
+    "usage: ipfdoc text [-w N] [--subheadings] [-t TEXT]... [--raw] [-o FILE] [--crlf]\n"
+    "                   [--codepage N] BOOK [SELECTION...]\n"
+    "The text of the headings chosen, each as a title line with its number and an\n"
+    "underline, in the book's layout: list margins, unwrapped lines and examples as\n"
+    "stored, centred text centred, links as their text, pictures as placeholders.\n"
+    "  SELECTION          a heading number N or a range N-M (from 1); none: the book\n"
+    "  -t, --title TEXT   the headings whose title holds TEXT (any case)\n"
+    "  --subheadings      each chosen heading's sub-headings too\n"
+    "  -w, --width N      line width (default: the terminal's, 80 when none)\n"
+    "  --raw              the stored bytes of the code page, not UTF-8\n";
+
 const char kTocUsage[] =
     "usage: ipfdoc toc [--json] [-o FILE] [--crlf] [--codepage N] BOOK\n"
     "The contents as a tree, two blanks per level, each heading with its number\n"
@@ -46,6 +59,7 @@ const char kTocUsage[] =
     "marked. --json: one object per heading per line.\n";
 
 struct Settings {
+  TextRequest text;
   bool json = false;
   bool crlf = false;
   int codepage = 0;
@@ -86,26 +100,53 @@ int runcli(int argc, char** argv, std::FILE* out, std::FILE* err) {
     std::fputs(kVersion, out);
     return 0;
   }
-  const char* usage = command == "info" ? kInfoUsage : command == "toc" ? kTocUsage : nullptr;
+  const char* usage = command == "info"   ? kInfoUsage
+                      : command == "toc"  ? kTocUsage
+                      : command == "text" ? kTextUsage
+                                          : nullptr;
   if (!usage) return fail("unknown command '" + command + "' (see ipfdoc --help)");
 
   Settings s;
-  enum { kJson = 256, kCrlf, kCodepage, kHelp };
+  enum { kJson = 256, kCrlf, kCodepage, kSubheadings, kRaw };
   const option longs[] = {{"json", no_argument, nullptr, kJson},
                           {"crlf", no_argument, nullptr, kCrlf},
                           {"codepage", required_argument, nullptr, kCodepage},
                           {"output", required_argument, nullptr, 'o'},
+                          {"width", required_argument, nullptr, 'w'},
+                          {"title", required_argument, nullptr, 't'},
+                          {"subheadings", no_argument, nullptr, kSubheadings},
+                          {"raw", no_argument, nullptr, kRaw},
                           {"help", no_argument, nullptr, 'h'},
                           {nullptr, 0, nullptr, 0}};
+  bool istext = command == "text";
   optind = 1;
   opterr = 0;
   int subargc = argc - 1;
   char** subargv = argv + 1;
-  for (int c; (c = getopt_long(subargc, subargv, ":o:h", longs, nullptr)) != -1;) {
+  for (int c; (c = getopt_long(subargc, subargv, istext ? ":o:hw:t:" : ":o:h", longs, nullptr)) != -1;) {
+    if (!istext && (c == 'w' || c == 't' || c == kSubheadings || c == kRaw)) c = '?';
+    if (istext && c == kJson) c = '?';
     switch (c) {
       case kJson:
         s.json = true;
         break;
+      case kSubheadings:
+        s.text.subheadings = true;
+        break;
+      case kRaw:
+        s.text.raw = true;
+        break;
+      case 't':
+        s.text.titles.push_back(optarg);
+        break;
+      case 'w': {
+        char* end = nullptr;
+        long n = std::strtol(optarg, &end, 10);
+        if (!*optarg || *end || n < 10 || n > 100000)
+          return fail(std::string("bad width '") + optarg + "' (10 to 100000)");
+        s.text.width = size_t(n);
+        break;
+      }
       case kCrlf:
         s.crlf = true;
         break;
@@ -138,8 +179,16 @@ int runcli(int argc, char** argv, std::FILE* out, std::FILE* err) {
 
   std::string text;
   Messages messages;
-  int status = command == "info" ? info(s.args, s.json, s.codepage, text, messages)
-                                 : toc(s.args[0], s.json, s.codepage, text, messages);
+  int status = 0;
+  if (command == "info") {
+    status = info(s.args, s.json, s.codepage, text, messages);
+  } else if (command == "toc") {
+    status = toc(s.args[0], s.json, s.codepage, text, messages);
+  } else {
+    s.text.codepage = s.codepage;
+    s.text.selections.assign(s.args.begin() + 1, s.args.end());
+    status = ipfdoc::text(s.args[0], s.text, text, messages);
+  }
   for (const std::string& m : messages.lines) std::fprintf(err, "ipfdoc: %s\n", m.c_str());
   if (s.crlf) {
     std::string crlf;

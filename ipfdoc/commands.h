@@ -3,6 +3,7 @@
 // status: 0 success, 2 any error (the readable part is still written).
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,17 @@ struct Messages {
   void add(const std::string& file, const std::string& what) { lines.push_back(file + ": " + what); }
 };
 
+// What `ipfdoc text` is asked for.
+struct TextRequest {
+  std::vector<std::string> selections;  // "N" or "N-M", numbers from 1
+  std::vector<std::string> titles;      // headings whose title holds one of these
+  bool subheadings = false;
+  size_t width = 0;  // 0: the terminal's width, 80 when not a terminal
+  int codepage = 0;
+  bool raw = false;  // the stored bytes, not UTF-8
+};
+
+int text(const std::string& path, const TextRequest& request, std::string& out, Messages& messages);
 int info(const std::vector<std::string>& paths, bool json, int codepage, std::string& out,
          Messages& messages);
 int toc(const std::string& path, bool json, int codepage, std::string& out, Messages& messages);

@@ -1,0 +1,233 @@
+#include "ipfdoc/layout.h"
+
+#include <algorithm>
+
+namespace ipfdoc {
+
+namespace {
+
+bool wide(uint32_t c) {
+  return (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF) || (c >= 0xAC00 && c <= 0xD7A3) ||
+         (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60) ||
+         (c >= 0xFFE0 && c <= 0xFFE6);
+}
+
+// Trailing blanks go: they show nothing.
+void rstrip(std::string& s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+}
+
+}  // namespace
+
+size_t cells(const std::string& utf8) {
+  size_t n = 0;
+  for (size_t k = 0; k < utf8.size();) {
+    unsigned char b = static_cast<unsigned char>(utf8[k]);
+    uint32_t c = b;
+    size_t len = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+    if (len > 1 && k + len <= utf8.size()) {
+      c = b & (0x7F >> len);
+      for (size_t j = 1; j < len; ++j) c = c << 6 | (static_cast<unsigned char>(utf8[k + j]) & 0x3F);
+    }
+    if (c != '\n') n += wide(c) ? 2 : 1;
+    k += len;
+  }
+  return n;
+}
+
+Layout::Layout(const ipf::Book& book, const std::vector<std::string>& words, size_t width)
+    : book_(book), words_(words), width_(std::max<size_t>(width, 10)) {}
+
+void Layout::heading(uint32_t i, std::string& out) {
+  out_ = &out;
+  line_.clear();
+  column_ = leftmargin_ = rightmargin_ = 0;
+  spacing_ = wrap_ = true;
+  example_ = centre_ = pendingspace_ = false;
+  started_ = lastblank_ = false;
+  align_ = 0;
+  ipf::Sections secs = book_.heading(i).sections;
+  for (uint32_t k = 0; k < secs.count; ++k) {
+    ipf::SectionReader r(book_.section(secs.number(book_, k)));
+    spacing_ = true;
+    section(r);
+  }
+  endline();
+}
+
+void Layout::section(ipf::SectionReader& r) {
+  for (ipf::Token t = r.next(); t.kind != ipf::Token::End; t = r.next()) {
+    switch (t.kind) {
+      case ipf::Token::Word:
+        word(t.known && t.word < words_.size() ? words_[t.word] : std::string());
+        break;
+      case ipf::Token::Blank:
+        blanks(spacing_ && !example_ ? 2 : 1);
+        break;
+      case ipf::Token::SpacingToggle:
+        spacing_ = !spacing_;
+        break;
+      case ipf::Token::Centre:
+        centre_ = true;
+        break;
+      case ipf::Token::LineBreak:
+        if (!wrap_ || column_ > 0) endline();
+        spacing_ = true;
+        centre_ = false;
+        break;
+      case ipf::Token::ParagraphBreak:
+        endline();
+        blankline();
+        spacing_ = true;
+        centre_ = false;
+        break;
+      case ipf::Token::Escape:
+        escape(t);
+        break;
+      case ipf::Token::End:
+        break;
+    }
+  }
+}
+
+void Layout::word(const std::string& text) {
+  size_t w = cells(text);
+  size_t sep = pendingspace_ ? 1 : 0;
+  if (wrap_ && column_ > leftmargin_ && column_ + sep + w > right()) {
+    newline();
+    sep = 0;
+  }
+  if (sep) {
+    line_ += ' ';
+    ++column_;
+  }
+  padto(leftmargin_);
+  // A word may hold a LF: the line ends there.
+  size_t from = 0;
+  for (size_t lf; (lf = text.find('\n', from)) != std::string::npos; from = lf + 1) {
+    line_.append(text, from, lf - from);
+    endline();
+  }
+  line_.append(text, from, std::string::npos);
+  column_ += cells(text.substr(from));
+  pendingspace_ = spacing_ && !example_;
+}
+
+void Layout::blanks(size_t n) {
+  n += pendingspace_ ? 1 : 0;
+  pendingspace_ = false;
+  padto(leftmargin_);
+  line_.append(n, ' ');
+  column_ += n;
+}
+
+void Layout::padto(size_t column) {
+  if (column_ >= column) return;
+  line_.append(column - column_, ' ');
+  column_ = column;
+}
+
+size_t Layout::margin(uint8_t stored) const {
+  // Files of version 2 add one cell to every margin value.
+  size_t m = book_.header().versionmajor >= 2 && stored > 0 ? stored - 1u : stored;
+  return std::min(m, width_ / 2);
+}
+
+void Layout::escape(const ipf::Token& t) {
+  uint8_t n = t.size ? t.data[0] : 0;
+  switch (t.type) {
+    case 0x02:  // left margin, no line break
+      leftmargin_ = margin(n);
+      break;
+    case 0x03:  // right margin
+      rightmargin_ = std::min<size_t>(n, width_ / 2);
+      break;
+    case 0x11:  // left margin and a new line
+      leftmargin_ = margin(n);
+      newline();
+      break;
+    case 0x12:  // left margin; a new line only when the pen is past it
+      leftmargin_ = margin(n);
+      if (column_ > leftmargin_) newline();
+      break;
+    case 0x1C:  // left margin at the pen
+      leftmargin_ = std::min(column_ + (pendingspace_ ? 1 : 0), width_ / 2);
+      break;
+    case 0x1A:  // unwrapped lines
+    case 0x0B:  // example
+      if (column_ > 0) {
+        endline();
+        blankline();
+      }
+      wrap_ = false;
+      example_ = t.type == 0x0B;
+      align_ = t.type == 0x1A ? n : 0;
+      break;
+    case 0x1B:
+    case 0x0C:
+      if (column_ > 0) endline();
+      wrap_ = true;
+      example_ = false;
+      align_ = 0;
+      break;
+    case 0x0E:
+    case 0x0F: {
+      if (t.type == 0x0F && (t.size < 6 || t.data[0] != 0)) break;
+      const uint8_t* d = t.type == 0x0E ? t.data + 1 : t.data + 2;
+      if (t.size < (t.type == 0x0E ? 5u : 6u)) break;
+      uint64_t at = uint64_t(book_.header().imagebase) +
+                    (uint32_t(d[0] | d[1] << 8 | d[2] << 16) | uint32_t(d[3]) << 24);
+      const ipf::Bytes& f = book_.file();
+      if (f.at(at) == 'B' && f.at(at + 1) == 'A') at += 14;
+      uint32_t info = f.le32(at + 14), w = 0, h = 0;
+      if (info == 12) {
+        w = f.le16(at + 18);
+        h = f.le16(at + 20);
+      } else if (info >= 16) {
+        w = f.le32(at + 18);
+        h = f.le32(at + 22);
+      }
+      if (column_ > 0) endline();
+      line_ = w && h ? "[picture " + std::to_string(w) + "×" + std::to_string(h) + "]" : "[picture]";
+      column_ = cells(line_);
+      endline();
+      break;
+    }
+    default:  // emphasis, colours, fonts, links: the text shows as it is
+      break;
+  }
+}
+
+void Layout::newline() {
+  bool keep = centre_;
+  endline();
+  centre_ = keep;
+}
+
+void Layout::endline() {
+  rstrip(line_);
+  bool empty = line_.find_first_not_of(' ') == std::string::npos;
+  if (!empty || (!wrap_ && started_)) {
+    if (!empty && (centre_ || align_ == 4 || align_ == 2)) {
+      std::string text = line_.substr(line_.find_first_not_of(' '));
+      size_t w = cells(text), room = right() > leftmargin_ ? right() - leftmargin_ : 0;
+      size_t pad = w < room ? (align_ == 2 ? room - w : (room - w) / 2) : 0;
+      line_ = std::string(leftmargin_ + pad, ' ') + text;
+    }
+    *out_ += line_;
+    *out_ += '\n';
+    started_ = true;
+    lastblank_ = empty;
+  }
+  line_.clear();
+  column_ = 0;
+  pendingspace_ = false;
+}
+
+void Layout::blankline() {
+  if (!started_ || lastblank_) return;
+  *out_ += '\n';
+  lastblank_ = true;
+}
+
+}  // namespace ipfdoc

@@ -1,0 +1,61 @@
+// The faithful layout of a heading's text for reading, as UTF-8 lines:
+// margins of lists and definition lists, unwrapped lines and examples kept
+// as stored, centred text centred, paragraphs one blank line apart, links
+// as their text, pictures as one-line placeholders. The escapes are those
+// of the format's layout (margins 0x02, 0x03, 0x11, 0x12, 0x1C; unwrapped
+// lines 0x1A/0x1B; examples 0x0B/0x0C; pictures 0x0E/0x0F).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "helpfile/book.h"
+#include "helpfile/section.h"
+
+namespace ipfdoc {
+
+class Layout {
+ public:
+  // `words` holds the UTF-8 of every dictionary word.
+  Layout(const ipf::Book& book, const std::vector<std::string>& words, size_t width);
+
+  // Appends the text of heading i's sections to `out`, one line after
+  // another, each ended by LF.
+  void heading(uint32_t i, std::string& out);
+
+ private:
+  void section(ipf::SectionReader& r);
+  void word(const std::string& text);
+  void blanks(size_t n);
+  void escape(const ipf::Token& t);
+  void endline();
+  void blankline();
+  void newline();
+  void padto(size_t column);
+  size_t margin(uint8_t stored) const;
+  size_t right() const { return width_ > rightmargin_ + 1 ? width_ - rightmargin_ : 1; }
+
+  const ipf::Book& book_;
+  const std::vector<std::string>& words_;
+  size_t width_;
+  std::string* out_ = nullptr;
+  std::string line_;   // the current line, margin blanks included
+  size_t column_ = 0;  // its width in cells
+  size_t leftmargin_ = 0;
+  size_t rightmargin_ = 0;
+  bool spacing_ = true;  // automatic spacing
+  bool wrap_ = true;     // off in unwrapped lines and examples
+  bool example_ = false;
+  bool centre_ = false;     // centre the current line
+  bool started_ = false;    // some line was written
+  bool lastblank_ = false;  // the last line written was blank
+  bool pendingspace_ = false;
+  uint8_t align_ = 0;  // unwrapped lines: 1 left, 2 right, 4 centre
+};
+
+// The width of UTF-8 text in terminal cells: one per character, two for
+// the wide East Asian ones.
+size_t cells(const std::string& utf8);
+
+}  // namespace ipfdoc

@@ -1,0 +1,140 @@
+// The layout of `ipfdoc text`: one small built book per layout escape,
+// and the UTF-8 text it must give.
+#include "ipfdoc/layout.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "ipfdoc/cli.h"
+#include "ipfdoc/codepage.h"
+#include "tests/support/run.h"
+
+namespace ipftest {
+namespace {
+
+// Lays out heading 0 of the book at `width` columns.
+std::string layout(const BookBuilder& b, size_t width = 30) {
+  Loaded l(b);
+  auto page = ipfdoc::CodePage::open(850);
+  std::vector<std::string> words;
+  for (const ipf::Word& w : l.book.words()) words.push_back(page->utf8(w.text, w.size));
+  ipfdoc::Layout layout(l.book, words, width);
+  std::string out;
+  layout.heading(0, out);
+  return out;
+}
+
+struct Case {
+  const char* name;
+  std::function<void(BookBuilder&, TextBuilder&)> text;
+  std::string want;
+};
+
+TEST(Layout, Escapes) {
+  const Case cases[] = {
+      {"filled to the width",
+       [](BookBuilder&, TextBuilder& t) { t.say("one two three four five six seven eight"); },
+       "one two three four five six\nseven eight\n"},
+      {"paragraphs one blank line apart",
+       [](BookBuilder&, TextBuilder& t) { t.say("a").para().para().say("b").para(); }, "a\n\nb\n\n"},
+      {"list margin 0x02 pads to it, no new line",
+       [](BookBuilder&, TextBuilder& t) {
+         t.say("*").escape({3, 0x02, 3}).say("item one wraps at the margin of the list").br();
+       },
+       "*  item one wraps at the\n   margin of the list\n"},
+      {"0x11 margin with a new line",
+       [](BookBuilder&, TextBuilder& t) {
+         t.say("param").escape({3, 0x11, 4}).say("what it does");
+       },
+       "param\n    what it does\n"},
+      {"0x12 new line only past the margin",
+       [](BookBuilder&, TextBuilder& t) {
+         t.say("ab").escape({3, 0x12, 6}).say("short").br().say("longword").escape({3, 0x12, 6}).say("next");
+       },
+       "ab    short\n      longword\n      next\n"},
+      {"0x1C hanging indent at the pen",
+       [](BookBuilder&, TextBuilder& t) {
+         t.say("Note:").escape({2, 0x1C}).say("the rest of this note wraps here");
+       },
+       "Note: the rest of this note\n      wraps here\n"},
+      {"example kept as stored, long lines run past the width",
+       [](BookBuilder&, TextBuilder& t) {
+         t.say("see").monoon().say("x").blank().blank().say("=").blank().say("1;").br();
+         for (int k = 0; k < 8; ++k) t.say("abcdef");
+         t.br().monooff().para().say("after");
+       },
+       "see\n\nx  = 1;\nabcdefabcdefabcdefabcdefabcdefabcdefabcdefabcdef\n\nafter\n"},
+      {"unwrapped lines, centred",
+       [](BookBuilder&, TextBuilder& t) {
+         t.escape({3, 0x1A, 4}).say("Title").br().say("a b").br().escape({2, 0x1B}).say("x");
+       },
+       "            Title\n             a b\nx\n"},
+      {"centre code 0xFB", [](BookBuilder&, TextBuilder& t) { t.code(0xFB).say("mid").br().say("left"); },
+       "             mid\nleft\n"},
+      {"links show their text",
+       [](BookBuilder&, TextBuilder& t) {
+         t.say("see").escape({6, 0x05, 1, 0, 0, 0}).say("other").escape({2, 0x08}).say("topic");
+       },
+       "see other topic\n"},
+      {"a picture is a placeholder line",
+       [](BookBuilder&, TextBuilder& t) {
+         t.say("a").escape({7, 0x0E, 0x01, 0xF0, 0xFF, 0xFF, 0x0F}).say("b");
+       },
+       "a\n[picture]\nb\n"},
+      {"control glyphs of code page 850",
+       [](BookBuilder& b, TextBuilder& t) { t.wordcode(b.word("\x07")).say("item"); }, "• item\n"},
+  };
+  for (const Case& c : cases) {
+    BookBuilder b;
+    TextBuilder t = b.text();
+    c.text(b, t);
+    b.heading(1, "T", t);
+    EXPECT_EQ(layout(b), c.want) << c.name;
+  }
+}
+
+// Files of version 2 store every margin one cell wider.
+TEST(Layout, VersionTwoMargins) {
+  BookBuilder b;
+  b.versionmajor = 2;
+  b.heading(1, "T", b.text().escape({3, 0x11, 4}).say("three"));
+  EXPECT_EQ(layout(b), "   three\n");
+}
+
+TEST(Layout, Cells) {
+  EXPECT_EQ(ipfdoc::cells("abc"), 3u);
+  EXPECT_EQ(ipfdoc::cells("Grüße"), 5u);
+  EXPECT_EQ(ipfdoc::cells("日本"), 4u);
+}
+
+TEST(Ipfdoc, TextSelections) {
+  BookBuilder b;
+  b.heading(1, "Alpha", b.text().say("a"));
+  b.heading(2, "Beta", b.text().say("b"));
+  b.heading(1, "Gamma", b.text().say("c"));
+  Sandbox box;
+  std::string in = box.write("t.inf", b.bytes());
+  auto run = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), {"text", "-w", "40", in});
+    std::vector<char*> argv;
+    std::string prog = "ipfdoc";
+    argv.push_back(prog.data());
+    for (std::string& a : args) argv.push_back(a.data());
+    std::FILE* out = std::fopen(box.path("o").c_str(), "wb");
+    std::FILE* err = std::fopen(box.path("e").c_str(), "wb");
+    int status = ipfdoc::runcli(int(argv.size()), argv.data(), out, err);
+    std::fclose(out);
+    std::fclose(err);
+    return std::to_string(status) + ":" + box.read("o") + box.read("e");
+  };
+  EXPECT_EQ(run({"2"}), "0:2  Beta\n-------\n\nb\n");
+  EXPECT_EQ(run({"3", "1"}), "0:3  Gamma\n========\n\nc\n\n1  Alpha\n========\n\na\n");
+  EXPECT_EQ(run({"1", "--subheadings"}), "0:1  Alpha\n========\n\na\n\n2  Beta\n-------\n\nb\n");
+  EXPECT_EQ(run({"-t", "AMM"}), "0:3  Gamma\n========\n\nc\n");
+  EXPECT_EQ(run({"2-3"}).substr(0, 9), "0:2  Beta");
+  EXPECT_EQ(run({"4"}), "2:ipfdoc: " + in + ": no heading '4' (the book has headings 1 to 3)\n");
+}
+
+}  // namespace
+}  // namespace ipftest
