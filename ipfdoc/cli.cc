@@ -1,6 +1,7 @@
 #include "ipfdoc/cli.h"
 
 #include <getopt.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -23,6 +24,7 @@ const char kUsage[] =
     "  info [--json] BOOK...   what each book is and holds, and what is wrong with it\n"
     "  toc [--json] BOOK       the contents as an indented tree\n"
     "  text BOOK [SELECTION...]  the text for reading, in the book's own layout\n"
+    "  search PATTERN PATH...  a word or a phrase in the text of books and folders\n"
     "\n"
     "options of every command:\n"
     "  -o, --output FILE       write FILE (only when the command succeeds) instead of stdout\n"
@@ -52,6 +54,19 @@ const char kTextUsage[] =
     "  -w, --width N      line width (default: the terminal's, 80 when none)\n"
     "  --raw              the stored bytes of the code page, not UTF-8\n";
 
+const char kSearchUsage[] =
+    "usage: ipfdoc search [-s] [-w] [-l | -c | --json] [-o FILE] [--crlf] [--codepage N]\n"
+    "                     PATTERN PATH...\n"
+    "The headings whose title or own text holds PATTERN, a word or a phrase (white\n"
+    "space in it matches any white space or line break), as BOOK:NUMBER:TITLE: snippet.\n"
+    "PATHs are books or folders, searched for .inf and .hlp files.\n"
+    "  -s, --case-sensitive  compare case exactly (default: any case)\n"
+    "  -w, --word-regexp     whole words only\n"
+    "  -l, --files-with-matches  the books that match\n"
+    "  -c, --count           the number of matching headings in each book\n"
+    "  --json                one object per matching heading per line\n"
+    "exit status: 0 found, 1 nothing found, 2 an error (even when something was found)\n";
+
 const char kTocUsage[] =
     "usage: ipfdoc toc [--json] [-o FILE] [--crlf] [--codepage N] BOOK\n"
     "The contents as a tree, two blanks per level, each heading with its number\n"
@@ -60,6 +75,7 @@ const char kTocUsage[] =
 
 struct Settings {
   TextRequest text;
+  SearchRequest search;
   bool json = false;
   bool crlf = false;
   int codepage = 0;
@@ -100,10 +116,11 @@ int runcli(int argc, char** argv, std::FILE* out, std::FILE* err) {
     std::fputs(kVersion, out);
     return 0;
   }
-  const char* usage = command == "info"   ? kInfoUsage
-                      : command == "toc"  ? kTocUsage
-                      : command == "text" ? kTextUsage
-                                          : nullptr;
+  const char* usage = command == "info"     ? kInfoUsage
+                      : command == "toc"    ? kTocUsage
+                      : command == "text"   ? kTextUsage
+                      : command == "search" ? kSearchUsage
+                                            : nullptr;
   if (!usage) return fail("unknown command '" + command + "' (see ipfdoc --help)");
 
   Settings s;
@@ -116,15 +133,23 @@ int runcli(int argc, char** argv, std::FILE* out, std::FILE* err) {
                           {"title", required_argument, nullptr, 't'},
                           {"subheadings", no_argument, nullptr, kSubheadings},
                           {"raw", no_argument, nullptr, kRaw},
+                          {"case-sensitive", no_argument, nullptr, 's'},
+                          {"word-regexp", no_argument, nullptr, 'W'},
+                          {"files-with-matches", no_argument, nullptr, 'l'},
+                          {"count", no_argument, nullptr, 'c'},
                           {"help", no_argument, nullptr, 'h'},
                           {nullptr, 0, nullptr, 0}};
   bool istext = command == "text";
-  optind = 1;
+  bool issearch = command == "search";
+  const char* shorts = istext ? ":o:hw:t:" : issearch ? ":o:hswlc" : ":o:h";
+  optind = 0;  // 0, not 1: getopt starts afresh (the tests run many command lines)
   opterr = 0;
   int subargc = argc - 1;
   char** subargv = argv + 1;
-  for (int c; (c = getopt_long(subargc, subargv, istext ? ":o:hw:t:" : ":o:h", longs, nullptr)) != -1;) {
+  for (int c; (c = getopt_long(subargc, subargv, shorts, longs, nullptr)) != -1;) {
+    if (issearch && c == 'w') c = 'W';
     if (!istext && (c == 'w' || c == 't' || c == kSubheadings || c == kRaw)) c = '?';
+    if (!issearch && (c == 's' || c == 'W' || c == 'l' || c == 'c')) c = '?';
     if (istext && c == kJson) c = '?';
     switch (c) {
       case kJson:
@@ -132,6 +157,18 @@ int runcli(int argc, char** argv, std::FILE* out, std::FILE* err) {
         break;
       case kSubheadings:
         s.text.subheadings = true;
+        break;
+      case 's':
+        s.search.exact = true;
+        break;
+      case 'W':
+        s.search.whole = true;
+        break;
+      case 'l':
+        s.search.list = true;
+        break;
+      case 'c':
+        s.search.count = true;
         break;
       case kRaw:
         s.text.raw = true;
@@ -172,7 +209,7 @@ int runcli(int argc, char** argv, std::FILE* out, std::FILE* err) {
     }
   }
   for (int k = optind; k < subargc; ++k) s.args.push_back(subargv[k]);
-  if (s.args.empty() || (command == "toc" && s.args.size() != 1)) {
+  if (s.args.empty() || (command == "toc" && s.args.size() != 1) || (issearch && s.args.size() < 2)) {
     std::fputs(usage, err);
     return 2;
   }
@@ -184,6 +221,12 @@ int runcli(int argc, char** argv, std::FILE* out, std::FILE* err) {
     status = info(s.args, s.json, s.codepage, text, messages);
   } else if (command == "toc") {
     status = toc(s.args[0], s.json, s.codepage, text, messages);
+  } else if (issearch) {
+    s.search.pattern = s.args[0];
+    s.search.json = s.json;
+    s.search.codepage = s.codepage;
+    s.search.colour = s.output.empty() && !s.json && isatty(fileno(out));
+    status = search(std::vector<std::string>(s.args.begin() + 1, s.args.end()), s.search, text, messages);
   } else {
     s.text.codepage = s.codepage;
     s.text.selections.assign(s.args.begin() + 1, s.args.end());
@@ -204,9 +247,10 @@ int runcli(int argc, char** argv, std::FILE* out, std::FILE* err) {
     if (std::fflush(out) != 0) return fail("cannot write the output");
     return status;
   }
-  if (status != 0) return status;
+  // A search that found nothing (1) still writes its empty output.
+  if (status == 2) return status;
   if (!writefile(s.output, text)) return fail(s.output + ": cannot be written");
-  return 0;
+  return status;
 }
 
 }  // namespace ipfdoc

@@ -25,6 +25,21 @@ struct TextRequest {
 };
 
 int text(const std::string& path, const TextRequest& request, std::string& out, Messages& messages);
+// What `ipfdoc search` is asked for.
+struct SearchRequest {
+  std::string pattern;  // UTF-8
+  bool exact = false;   // compare case exactly
+  bool whole = false;   // whole words
+  bool list = false;    // -l: the books that match
+  bool count = false;   // -c: matching headings per book
+  bool json = false;
+  bool colour = false;  // highlight the hit
+  int codepage = 0;
+};
+
+// Returns 0 when something was found, 1 when nothing was, 2 on any error.
+int search(const std::vector<std::string>& paths, const SearchRequest& request, std::string& out,
+           Messages& messages);
 int info(const std::vector<std::string>& paths, bool json, int codepage, std::string& out,
          Messages& messages);
 int toc(const std::string& path, bool json, int codepage, std::string& out, Messages& messages);

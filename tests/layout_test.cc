@@ -138,3 +138,69 @@ TEST(Ipfdoc, TextSelections) {
 
 }  // namespace
 }  // namespace ipftest
+
+namespace ipftest {
+namespace {
+
+// Runs `ipfdoc search` over one built book; returns status, output and
+// messages run together.
+std::string searchbook(const BookBuilder& b, std::vector<std::string> options, const std::string& pattern) {
+  Sandbox box;
+  std::string in = box.write("b.inf", b.bytes());
+  std::vector<std::string> args = {"ipfdoc", "search"};
+  args.insert(args.end(), options.begin(), options.end());
+  args.push_back(pattern);
+  args.push_back(in);
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  std::FILE* out = std::fopen(box.path("o").c_str(), "wb");
+  std::FILE* err = std::fopen(box.path("e").c_str(), "wb");
+  int status = ipfdoc::runcli(int(argv.size()), argv.data(), out, err);
+  std::fclose(out);
+  std::fclose(err);
+  std::string text = box.read("o");
+  for (size_t at; (at = text.find(in)) != std::string::npos;) text.replace(at, in.size(), "BOOK");
+  return std::to_string(status) + ":" + text + box.read("e");
+}
+
+TEST(FullText, Phrases) {
+  BookBuilder b;
+  uint16_t first = b.section(b.text().say("the quick brown").br().say("fox jumps"));
+  uint16_t second = b.section(b.text().say("over the").para());
+  uint16_t third =
+      b.section(b.text().say("lazy dog in").toggle().say("OS").say("/").say("2").toggle().say("*"));
+  b.heading(1, "Animals", {first, second, third});
+  b.heading(1, "Foxes and dogs", b.text().say("nothing here"));
+  struct SearchCase {
+    std::vector<std::string> options;
+    std::string pattern, want;
+  } cases[] = {
+      {{},
+       "brown  fox",
+       "0:BOOK:1:Animals: the quick brown fox jumps over the lazy dog in OS/2*\n"},  // a line break
+      {{"-c"}, "jumps\tover THE", "0:BOOK:1\n"},                                     // a section
+      {{"-l"}, "OS/2*", "0:BOOK\n"},                                                 // a glued run
+      {{"-c"}, "fox", "0:BOOK:2\n"},          // text of heading 1, title of heading 2
+      {{"-c", "-w"}, "fox", "0:BOOK:1\n"},    // "Foxes" is not the word
+      {{"-c", "-s"}, "Brown", "1:BOOK:0\n"},  // exact case
+      {{"-c"}, "dog lazy", "1:BOOK:0\n"},
+      {{"--json"},
+       "nothing",
+       "0:{\"book\":\"BOOK\",\"heading\":2,\"title\":\"Foxes and dogs\",\"snippet\":\"nothing here\"}\n"},
+  };
+  for (const SearchCase& c : cases) EXPECT_EQ(searchbook(b, c.options, c.pattern), c.want) << c.pattern;
+}
+
+TEST(FullText, PatternInTheBooksCodePage) {
+  BookBuilder b;
+  b.country = 49;
+  b.codepage = 850;
+  b.heading(1, "T",
+            b.text().say("ER \x9A"
+                         "BERNIMMT ALLES"));  // 0x9A is Ü in code page 850
+  EXPECT_EQ(searchbook(b, {"-l"}, "übernimmt"), "0:BOOK\n");
+  EXPECT_EQ(searchbook(b, {"-l", "-s"}, "übernimmt"), "1:");
+}
+
+}  // namespace
+}  // namespace ipftest
