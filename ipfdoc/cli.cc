@@ -83,19 +83,6 @@ struct Settings {
   std::vector<std::string> args;
 };
 
-// Writes `text` to `path` through a temporary file in the same folder, so
-// that the file appears whole or not at all.
-bool writefile(const std::string& path, const std::string& text) {
-  std::string tmp = path + ".ipfdoc-tmp";
-  std::FILE* f = std::fopen(tmp.c_str(), "wb");
-  if (!f) return false;
-  bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-  ok = std::fclose(f) == 0 && ok;
-  if (ok && std::rename(tmp.c_str(), path.c_str()) == 0) return true;
-  std::remove(tmp.c_str());
-  return false;
-}
-
 }  // namespace
 
 int runcli(int argc, char** argv, std::FILE* out, std::FILE* err) {
@@ -214,6 +201,30 @@ int runcli(int argc, char** argv, std::FILE* out, std::FILE* err) {
     return 2;
   }
 
+  // The output goes to stdout or, with -o, to a temporary file beside FILE
+  // that takes FILE's name only when the command succeeds.
+  std::FILE* target = out;
+  std::string tmp;
+  if (!s.output.empty()) {
+    tmp = s.output + ".ipfdoc-tmp";
+    target = std::fopen(tmp.c_str(), "wb");
+    if (!target) return fail(s.output + ": cannot be written");
+  }
+  bool writeok = true;
+  auto emit = [&](std::string& chunk) {
+    if (s.crlf) {
+      std::string crlf;
+      crlf.reserve(chunk.size() + chunk.size() / 32);
+      for (char c : chunk) {
+        if (c == '\n') crlf += '\r';
+        crlf += c;
+      }
+      chunk.swap(crlf);
+    }
+    if (std::fwrite(chunk.data(), 1, chunk.size(), target) != chunk.size()) writeok = false;
+    chunk.clear();
+  };
+
   std::string text;
   Messages messages;
   int status = 0;
@@ -230,26 +241,21 @@ int runcli(int argc, char** argv, std::FILE* out, std::FILE* err) {
   } else {
     s.text.codepage = s.codepage;
     s.text.selections.assign(s.args.begin() + 1, s.args.end());
+    s.text.flush = emit;
     status = ipfdoc::text(s.args[0], s.text, text, messages);
   }
+  emit(text);
   for (const std::string& m : messages.lines) std::fprintf(err, "ipfdoc: %s\n", m.c_str());
-  if (s.crlf) {
-    std::string crlf;
-    crlf.reserve(text.size() + text.size() / 32);
-    for (char c : text) {
-      if (c == '\n') crlf += '\r';
-      crlf += c;
-    }
-    text.swap(crlf);
-  }
   if (s.output.empty()) {
-    std::fwrite(text.data(), 1, text.size(), out);
-    if (std::fflush(out) != 0) return fail("cannot write the output");
+    if (!writeok || std::fflush(out) != 0) return fail("cannot write the output");
     return status;
   }
-  // A search that found nothing (1) still writes its empty output.
-  if (status == 2) return status;
-  if (!writefile(s.output, text)) return fail(s.output + ": cannot be written");
+  writeok = std::fclose(target) == 0 && writeok;
+  // A search that found nothing (1) still leaves its empty output.
+  if (status == 2 || !writeok || std::rename(tmp.c_str(), s.output.c_str()) != 0) {
+    std::remove(tmp.c_str());
+    return status == 2 ? 2 : fail(s.output + ": cannot be written");
+  }
   return status;
 }
 

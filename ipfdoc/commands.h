@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,9 @@ struct TextRequest {
   size_t width = 0;  // 0: the terminal's width, 80 when not a terminal
   int codepage = 0;
   bool raw = false;  // the stored bytes, not UTF-8
+  // Called with the output so far whenever it has grown large; it takes
+  // the bytes and leaves `out` empty. Without it the output is kept whole.
+  std::function<void(std::string& out)> flush;
 };
 
 int text(const std::string& path, const TextRequest& request, std::string& out, Messages& messages);

@@ -36,7 +36,10 @@ size_t cells(const std::string& utf8) {
 }
 
 Layout::Layout(const ipf::Book& book, const std::vector<std::string>& words, size_t width)
-    : book_(book), words_(words), width_(std::max<size_t>(width, 10)) {}
+    : book_(book), words_(words), width_(std::max<size_t>(width, 10)) {
+  wordcells_.reserve(words.size());
+  for (const std::string& w : words) wordcells_.push_back(uint32_t(cells(w)));
+}
 
 void Layout::heading(uint32_t i, std::string& out) {
   out_ = &out;
@@ -59,7 +62,10 @@ void Layout::section(ipf::SectionReader& r) {
   for (ipf::Token t = r.next(); t.kind != ipf::Token::End; t = r.next()) {
     switch (t.kind) {
       case ipf::Token::Word:
-        word(t.known && t.word < words_.size() ? words_[t.word] : std::string());
+        if (t.known && t.word < words_.size())
+          word(words_[t.word], wordcells_[t.word]);
+        else
+          word(std::string(), 0);
         break;
       case ipf::Token::Blank:
         blanks(spacing_ && !example_ ? 2 : 1);
@@ -90,8 +96,7 @@ void Layout::section(ipf::SectionReader& r) {
   }
 }
 
-void Layout::word(const std::string& text) {
-  size_t w = cells(text);
+void Layout::word(const std::string& text, size_t w) {
   size_t sep = pendingspace_ ? 1 : 0;
   if (wrap_ && column_ > leftmargin_ && column_ + sep + w > right()) {
     newline();
@@ -102,7 +107,13 @@ void Layout::word(const std::string& text) {
     ++column_;
   }
   padto(leftmargin_);
-  // A word may hold a LF: the line ends there.
+  pendingspace_ = spacing_ && !example_;
+  if (text.find('\n') == std::string::npos) {
+    line_ += text;
+    column_ += w;
+    return;
+  }
+  // A word that holds a LF: the line ends there.
   size_t from = 0;
   for (size_t lf; (lf = text.find('\n', from)) != std::string::npos; from = lf + 1) {
     line_.append(text, from, lf - from);

@@ -26,7 +26,7 @@ class Layout {
 
  private:
   void section(ipf::SectionReader& r);
-  void word(const std::string& text);
+  void word(const std::string& text, size_t width);
   void blanks(size_t n);
   void escape(const ipf::Token& t);
   void endline();
@@ -38,6 +38,7 @@ class Layout {
 
   const ipf::Book& book_;
   const std::vector<std::string>& words_;
+  std::vector<uint32_t> wordcells_;  // the width of each word, worked out once
   size_t width_;
   std::string* out_ = nullptr;
   std::string line_;   // the current line, margin blanks included

@@ -59,6 +59,9 @@ bool select(const OpenBook& b, const TextRequest& request, std::vector<uint32_t>
   return true;
 }
 
+// The output goes on in pieces of about this size.
+constexpr size_t kFlushAt = size_t(1) << 20;
+
 size_t terminalwidth() {
   struct winsize ws;
   if (isatty(STDOUT_FILENO) && ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0) return ws.ws_col;
@@ -87,14 +90,21 @@ int text(const std::string& path, const TextRequest& request, std::string& out, 
   std::vector<std::string> words(book.words().size());
   for (size_t w = 0; w < words.size(); ++w) words[w] = convert(book.words()[w].text, book.words()[w].size);
   Layout layout(book, words, request.width ? request.width : terminalwidth());
+  bool pendingblank = false;  // the bytes flushed last ended in a blank line
   for (size_t k = 0; k < chosen.size(); ++k) {
     uint32_t i = chosen[k];
     ipf::HeadingEntry h = book.heading(i);
     std::string title = std::to_string(i + 1) + "  " + convert(h.title, h.titlesize);
     // One blank line between headings.
-    if (k && out.size() >= 2 && out.compare(out.size() - 2, 2, "\n\n") != 0) out += '\n';
+    bool blankend = pendingblank || (out.size() >= 2 && out.compare(out.size() - 2, 2, "\n\n") == 0);
+    if (k && !blankend) out += '\n';
+    pendingblank = false;
     out += title + "\n" + std::string(cells(title), h.level() <= 1 ? '=' : '-') + "\n\n";
     layout.heading(i, out);
+    if (request.flush && out.size() >= kFlushAt) {
+      pendingblank = out.size() >= 2 && out.compare(out.size() - 2, 2, "\n\n") == 0;
+      request.flush(out);
+    }
   }
   return 0;
 }
