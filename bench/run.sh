@@ -72,6 +72,12 @@ row "peak memory of it, KB (bar: 2 x book + 16 MB)" "$(peak "$ipfconv" indent.in
 row "width -1, 96 MB lines ($(size wide.inf)-byte book)" "$(best "$ipfconv wide.inf w.txt 0 0 4 -1" w.txt "w.&&&")s"
 row "peak memory of it, KB (bar: 2 x book + 64 MB)" "$(peak "$ipfconv" wide.inf w.txt 0 0 4 -1) / $(( 2 * $(size wide.inf) / 1024 + 65536 ))"
 
+ipfdoc="$build/ipfdoc"
+text=$(best "$ipfdoc text -w 80 max.inf > doc.txt" doc.txt)
+row "ipfdoc text of max.inf" "${text}s"
+row "ratio to the conversion (bar: 2)" "$(python3 -c "print(f'{$text/$conv:.2f}')")"
+row "peak memory of it, KB" "$(peak "$ipfdoc" text -w 80 max.inf)"
+
 if [ -d "$corpus" ]; then
   : > list.txt
   for i in 1 2 3 4 5 6 7 8 9 10; do
@@ -85,4 +91,16 @@ if [ -d "$corpus" ]; then
     row "grep -l -a -i, same books" "${grep}s"
     row "ratio (bar: 1.5)" "$(python3 -c "print(f'{$batch/$grep:.2f}')")"
   done
+  # ipfdoc search -l of a phrase against grep over the same books as UTF-8 text.
+  mkdir -p utf8 books
+  n=0
+  while read -r f; do
+    n=$((n + 1)); cp "$f" "books/$n.inf"
+    "$ipfdoc" text -w 80 "$f" > "utf8/$n.txt" 2>/dev/null || true
+  done < <(tr -d '\r' < list.txt)
+  search=$(best "$ipfdoc search -l 'presentation manager' books > found.txt" found.txt)
+  grepr=$(best "grep -r -l -i 'presentation manager' utf8 > grep.txt" grep.txt)
+  row "ipfdoc search -l, $n books, a phrase" "${search}s"
+  row "grep -r -l -i over them as UTF-8 text" "${grepr}s"
+  row "ratio (bar: 1)" "$(python3 -c "print(f'{$search/$grepr:.2f}')")"
 fi
