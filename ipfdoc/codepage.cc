@@ -39,7 +39,16 @@ std::unique_ptr<CodePage> CodePage::open(int number) {
     if (p.number != number) continue;
     iconv_t cd = iconv_open("UTF-8", p.name);
     if (cd == iconv_t(-1)) return nullptr;
-    return std::unique_ptr<CodePage>(new CodePage(number, cd, p.singlebyte));
+    std::unique_ptr<CodePage> page(new CodePage(number, cd, p.singlebyte));
+    if (p.singlebyte)
+      for (int b = 0; b < 256; ++b) {
+        uint8_t byte = uint8_t(b);
+        if (b < 0x20 || b == 0x7F)
+          page->table_[b] = b == 0x7F ? kDelete : kControlGlyphs[b];
+        else
+          page->convert(page->table_[b], &byte, 1);
+      }
+    return page;
   }
   return nullptr;
 }
@@ -47,35 +56,28 @@ std::unique_ptr<CodePage> CodePage::open(int number) {
 CodePage::~CodePage() { iconv_close(iconv_t(cd_)); }
 
 void CodePage::append(std::string& out, const uint8_t* s, size_t n) const {
+  if (!singlebyte_) return convert(out, s, n);
+  for (size_t k = 0; k < n; ++k) out += table_[s[k]];
+}
+
+// Through iconv; a byte or sequence the page does not map becomes U+FFFD.
+void CodePage::convert(std::string& out, const uint8_t* s, size_t n) const {
   iconv_t cd = iconv_t(cd_);
   iconv(cd, nullptr, nullptr, nullptr, nullptr);
-  size_t k = 0;
-  while (k < n) {
-    // The control range of a single-byte page is drawn, not converted.
-    if (singlebyte_ && (s[k] < 0x20 || s[k] == 0x7F)) {
-      out += s[k] == 0x7F ? kDelete : kControlGlyphs[s[k]];
-      ++k;
-      continue;
+  char* in = reinterpret_cast<char*>(const_cast<uint8_t*>(s));
+  size_t inleft = n;
+  while (inleft > 0) {
+    char buf[1024];
+    char* to = buf;
+    size_t outleft = sizeof buf;
+    size_t r = iconv(cd, &in, &inleft, &to, &outleft);
+    out.append(buf, size_t(to - buf));
+    if (r == size_t(-1) && errno != E2BIG) {
+      out += kReplacement;
+      ++in;
+      --inleft;
+      iconv(cd, nullptr, nullptr, nullptr, nullptr);
     }
-    size_t run = k;
-    while (run < n && !(singlebyte_ && (s[run] < 0x20 || s[run] == 0x7F))) ++run;
-    char* in = reinterpret_cast<char*>(const_cast<uint8_t*>(s + k));
-    size_t inleft = run - k;
-    while (inleft > 0) {
-      char buf[1024];
-      char* to = buf;
-      size_t outleft = sizeof buf;
-      size_t r = iconv(cd, &in, &inleft, &to, &outleft);
-      out.append(buf, size_t(to - buf));
-      if (r == size_t(-1) && errno != E2BIG) {
-        // A byte the page does not map, or a sequence cut short.
-        out += kReplacement;
-        ++in;
-        --inleft;
-        iconv(cd, nullptr, nullptr, nullptr, nullptr);
-      }
-    }
-    k = run;
   }
 }
 

@@ -33,10 +33,14 @@ class CodePage {
 
  private:
   CodePage(int number, void* cd, bool singlebyte) : number_(number), cd_(cd), singlebyte_(singlebyte) {}
+  void convert(std::string& out, const uint8_t* s, size_t n) const;
 
   int number_;
   void* cd_;  // iconv_t
   bool singlebyte_;
+  // A single-byte page is converted through a table of the UTF-8 of each
+  // byte, made once through iconv: a lookup per byte instead of a call.
+  std::string table_[256];
 };
 
 }  // namespace ipfdoc

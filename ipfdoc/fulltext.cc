@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <string_view>
 
 #include "helpfile/section.h"
 #include "ipfdoc/commands.h"
@@ -35,9 +36,34 @@ std::string collapse(const std::string& s) {
   return out;
 }
 
+// The dictionary in UTF-8 as one string, each word followed by a LF, and
+// where each word starts: one conversion and one allocation per book.
+struct Dictionary {
+  std::string text;
+  std::vector<uint32_t> start;  // then the end
+
+  size_t size() const { return start.size() - 1; }
+  std::string_view word(size_t w) const {
+    return std::string_view(text).substr(start[w], start[w + 1] - start[w] - 1);
+  }
+};
+
+Dictionary dictionary(const OpenBook& b) {
+  Dictionary d;
+  const std::vector<ipf::Word>& words = b.book.words();
+  d.start.reserve(words.size() + 1);
+  for (const ipf::Word& w : words) {
+    d.start.push_back(uint32_t(d.text.size()));
+    b.codepage->append(d.text, w.text, w.size);
+    d.text += '\n';
+  }
+  d.start.push_back(uint32_t(d.text.size()));
+  return d;
+}
+
 // The words of heading i's own sections as they read: a blank where the
 // layout puts white space, glued runs glued.
-std::string headingtext(const ipf::Book& book, uint32_t i, const std::vector<std::string>& words) {
+std::string headingtext(const ipf::Book& book, uint32_t i, const Dictionary& words) {
   std::string flat;
   bool space = false;
   ipf::Sections secs = book.heading(i).sections;
@@ -50,7 +76,7 @@ std::string headingtext(const ipf::Book& book, uint32_t i, const std::vector<std
         case ipf::Token::Word:
           if (t.known && t.word < words.size()) {
             if (space) flat += ' ';
-            flat += words[t.word];
+            flat += words.word(t.word);
           }
           space = spacing;
           break;
@@ -107,6 +133,69 @@ std::string snippet(const std::string& text, size_t at, size_t n, bool colour) {
   return s;
 }
 
+// The longest run of word bytes in the pattern: the compiler keeps such a
+// run inside one dictionary word, so a heading can only hold the pattern
+// in its text when one of its sections lists a word that holds this run.
+std::string longestrun(const std::string& pattern) {
+  std::string best, run;
+  for (char c : pattern + ' ') {
+    if (wordbyte(c)) {
+      run += c;
+      continue;
+    }
+    if (run.size() > best.size()) best = run;
+    run.clear();
+  }
+  return best;
+}
+
+// Which headings may hold the pattern in their text: those one of whose
+// sections lists a dictionary word holding `run`. Searching before
+// rendering: most headings of most books are never put together.
+class Candidates {
+ public:
+  // `dictionary` as the search compares it (folded or not).
+  Candidates(const ipf::Book& book, const Dictionary& dictionary, const std::string& run)
+      : book_(book), hits_(dictionary.size(), run.empty()), known_(book.sectcount(), kUnknown) {
+    any_ = run.empty();
+    if (run.empty()) return;
+    const std::string& text = dictionary.text;
+    for (size_t at = text.find(run); at != std::string::npos; at = text.find(run, at + 1)) {
+      size_t w = size_t(std::upper_bound(dictionary.start.begin(), dictionary.start.end(), uint32_t(at)) -
+                        dictionary.start.begin()) -
+                 1;
+      if (w < hits_.size()) hits_[w] = any_ = true;
+    }
+  }
+
+  bool any() const { return any_; }
+  bool heading(uint32_t i) {
+    ipf::Sections secs = book_.heading(i).sections;
+    for (uint32_t k = 0; k < secs.count; ++k) {
+      uint32_t n = secs.number(book_, k);
+      if (n >= book_.sectcount()) continue;
+      if (known_[n] == kUnknown) known_[n] = lists(book_.section(n)) ? kYes : kNo;
+      if (known_[n] == kYes) return true;
+    }
+    return false;
+  }
+
+ private:
+  enum : uint8_t { kUnknown, kNo, kYes };
+  bool lists(const ipf::SectionView& v) const {
+    for (uint32_t e = 0; e < v.listsize && e < ipf::kWordCodes; ++e) {
+      uint32_t w = v.word(e);
+      if (w < hits_.size() && hits_[w]) return true;
+    }
+    return false;
+  }
+
+  const ipf::Book& book_;
+  std::vector<bool> hits_;
+  std::vector<uint8_t> known_;
+  bool any_ = false;
+};
+
 bool ishelpfile(const std::filesystem::path& p) {
   std::string ext = p.extension().string();
   for (char& c : ext) c = char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
@@ -141,6 +230,7 @@ int search(const std::vector<std::string>& paths, const SearchRequest& request, 
     messages.add("search", "the pattern is empty");
     return 2;
   }
+  const std::string run = longestrun(pattern);
   bool failed = false, any = false;
   for (const std::string& root : paths) {
     for (const std::string& path : books(root, messages, failed)) {
@@ -152,14 +242,16 @@ int search(const std::vector<std::string>& paths, const SearchRequest& request, 
         continue;
       }
       const ipf::Book& book = b->book;
-      std::vector<std::string> words(book.words().size());
-      for (size_t w = 0; w < words.size(); ++w)
-        words[w] = b->text(book.words()[w].text, book.words()[w].size);
+      Dictionary words = dictionary(*b);
+      Dictionary folded;
+      if (!request.exact) folded = Dictionary{foldcase(words.text), words.start};
+      Candidates candidates(book, request.exact ? words : folded, run);
       size_t count = 0;
       for (uint32_t i = 0; i < book.headcount(); ++i) {
         ipf::HeadingEntry h = book.heading(i);
         std::string title = b->text(h.title, h.titlesize);
-        std::string text = headingtext(book, i, words);
+        std::string text =
+            candidates.any() && candidates.heading(i) ? headingtext(book, i, words) : std::string();
         std::string ftitle = request.exact ? title : foldcase(title);
         std::string ftext = request.exact ? text : foldcase(text);
         size_t at = find(ftext, pattern, request.whole);
