@@ -38,7 +38,8 @@ size_t cells(const std::string& utf8) {
 Layout::Layout(const ipf::Book& book, const std::vector<std::string>& words, size_t width)
     : book_(book), words_(words), width_(std::max<size_t>(width, 10)) {
   wordcells_.reserve(words.size());
-  for (const std::string& w : words) wordcells_.push_back(uint32_t(cells(w)));
+  for (const std::string& w : words)
+    wordcells_.push_back(w.find('\n') == std::string::npos ? uint32_t(cells(w)) : kHoldsLf);
 }
 
 void Layout::heading(uint32_t i, std::string& out) {
@@ -98,7 +99,8 @@ void Layout::section(ipf::SectionReader& r) {
 
 void Layout::word(const std::string& text, size_t w) {
   size_t sep = pendingspace_ ? 1 : 0;
-  if (wrap_ && column_ > leftmargin_ && column_ + sep + w > right()) {
+  size_t width = w == kHoldsLf ? cells(text.substr(0, text.find('\n'))) : w;
+  if (wrap_ && column_ > leftmargin_ && column_ + sep + width > right()) {
     newline();
     sep = 0;
   }
@@ -108,7 +110,7 @@ void Layout::word(const std::string& text, size_t w) {
   }
   padto(leftmargin_);
   pendingspace_ = spacing_ && !example_;
-  if (text.find('\n') == std::string::npos) {
+  if (w != kHoldsLf) {
     line_ += text;
     column_ += w;
     return;

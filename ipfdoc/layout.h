@@ -38,7 +38,10 @@ class Layout {
 
   const ipf::Book& book_;
   const std::vector<std::string>& words_;
-  std::vector<uint32_t> wordcells_;  // the width of each word, worked out once
+  // The width of each word, worked out once; kHoldsLf for a word with a
+  // LF in it, which ends a line.
+  static constexpr uint32_t kHoldsLf = UINT32_MAX;
+  std::vector<uint32_t> wordcells_;
   size_t width_;
   std::string* out_ = nullptr;
   std::string line_;   // the current line, margin blanks included

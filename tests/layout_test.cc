@@ -82,6 +82,8 @@ TEST(Layout, Escapes) {
          t.say("a").escape({7, 0x0E, 0x01, 0xF0, 0xFF, 0xFF, 0x0F}).say("b");
        },
        "a\n[picture]\nb\n"},
+      {"a word holding a LF ends the line there",
+       [](BookBuilder& b, TextBuilder& t) { t.say("x").wordcode(b.word("a\nb")).say("y"); }, "x a\nb y\n"},
       {"control glyphs of code page 850",
        [](BookBuilder& b, TextBuilder& t) { t.wordcode(b.word("\x07")).say("item"); }, "• item\n"},
   };
