@@ -5,34 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "ipfdoc/cli.h"
 #include "ipfdoc/codepage.h"
 #include "ipfdoc/json.h"
 #include "tests/support/run.h"
 
 namespace ipftest {
 namespace {
-
-struct Result {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-// Runs ipfdoc with `args` (the command on), its output and messages caught.
-Result ipfdoc(const Sandbox& box, const std::vector<std::string>& args) {
-  std::vector<std::string> all = {"ipfdoc"};
-  all.insert(all.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& a : all) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::FILE* out = std::fopen(box.path("stdout").c_str(), "wb+");
-  std::FILE* err = std::fopen(box.path("stderr").c_str(), "wb+");
-  int status = ipfdoc::runcli(int(all.size()), argv.data(), out, err);
-  std::fclose(out);
-  std::fclose(err);
-  return {status, box.read("stdout"), box.read("stderr")};
-}
 
 BookBuilder librarybook() {
   BookBuilder b;
@@ -58,7 +36,7 @@ BookBuilder librarybook() {
 TEST(Ipfdoc, Info) {
   Sandbox box;
   std::string in = box.write("lib.inf", librarybook().bytes());
-  Result r = ipfdoc(box, {"info", in});
+  IpfdocRun r = ipfdoc(box, {"info", in});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
   for (const char* want : {"kind:             book", "title:            Grüße", "format version:   2.2",
@@ -66,7 +44,7 @@ TEST(Ipfdoc, Info) {
                            "external books:   CMDREF.INF", "problems:         none"})
     EXPECT_NE(r.out.find(want), std::string::npos) << want << "\n" << r.out;
 
-  Result j = ipfdoc(box, {"info", "--json", in});
+  IpfdocRun j = ipfdoc(box, {"info", "--json", in});
   EXPECT_EQ(j.status, 0);
   for (const char* want : {"\"title\":\"Grüße\"", "\"codepage\":850", "\"headings\":4", "\"pictures\":2",
                            "\"problems\":[]", "\"externalbooks\":[\"CMDREF.INF\"]"})
@@ -77,10 +55,10 @@ TEST(Ipfdoc, Info) {
 TEST(Ipfdoc, Toc) {
   Sandbox box;
   std::string in = box.write("lib.inf", librarybook().bytes());
-  Result r = ipfdoc(box, {"toc", in});
+  IpfdocRun r = ipfdoc(box, {"toc", in});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "1  Intro\n  2  Details\n  3  Hidden one  (hidden)\n4  Note  (footnote)\n");
-  Result j = ipfdoc(box, {"toc", "--json", "--crlf", in});
+  IpfdocRun j = ipfdoc(box, {"toc", "--json", "--crlf", in});
   EXPECT_EQ(j.out.substr(0, j.out.find('\n') + 1),
             "{\"heading\":1,\"level\":1,\"title\":\"Intro\",\"hidden\":false,\"footnote\":false}\r\n");
   EXPECT_NE(j.out.find("{\"heading\":3,\"level\":2,\"title\":\"Hidden one\",\"hidden\":true"),
@@ -107,14 +85,14 @@ TEST(Ipfdoc, BadInputs) {
       {"damaged.inf", "damaged: at 0x"},
   };
   for (const Case& c : cases) {
-    Result r = ipfdoc(box, {"info", "-o", box.path("out.txt"), box.path(c.file)});
+    IpfdocRun r = ipfdoc(box, {"info", "-o", box.path("out.txt"), box.path(c.file)});
     EXPECT_EQ(r.status, 2) << c.file;
     EXPECT_EQ(r.err.rfind("ipfdoc: " + box.path(c.file) + ": ", 0), 0u) << r.err;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     EXPECT_FALSE(box.exists("out.txt")) << c.file;
   }
   // The readable part of a damaged book is still shown.
-  Result r = ipfdoc(box, {"toc", box.path("damaged.inf")});
+  IpfdocRun r = ipfdoc(box, {"toc", box.path("damaged.inf")});
   EXPECT_EQ(r.out.substr(0, 9), "1  Intro\n");
   EXPECT_EQ(ipfdoc(box, {"frobnicate"}).status, 2);
   EXPECT_EQ(ipfdoc(box, {"info", "--bogus", "x"}).err,
@@ -126,7 +104,7 @@ TEST(Ipfdoc, BadInputs) {
 TEST(Ipfdoc, OutputFileAfterSuccess) {
   Sandbox box;
   std::string in = box.write("lib.inf", librarybook().bytes());
-  Result r = ipfdoc(box, {"toc", "-o", box.path("toc.txt"), in});
+  IpfdocRun r = ipfdoc(box, {"toc", "-o", box.path("toc.txt"), in});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(box.read("toc.txt").substr(0, 9), "1  Intro\n");

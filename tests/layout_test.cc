@@ -6,7 +6,6 @@
 
 #include <functional>
 
-#include "ipfdoc/cli.h"
 #include "ipfdoc/codepage.h"
 #include "tests/support/run.h"
 
@@ -119,16 +118,8 @@ TEST(Ipfdoc, TextSelections) {
   std::string in = box.write("t.inf", b.bytes());
   auto run = [&](std::vector<std::string> args) {
     args.insert(args.begin(), {"text", "-w", "40", in});
-    std::vector<char*> argv;
-    std::string prog = "ipfdoc";
-    argv.push_back(prog.data());
-    for (std::string& a : args) argv.push_back(a.data());
-    std::FILE* out = std::fopen(box.path("o").c_str(), "wb");
-    std::FILE* err = std::fopen(box.path("e").c_str(), "wb");
-    int status = ipfdoc::runcli(int(argv.size()), argv.data(), out, err);
-    std::fclose(out);
-    std::fclose(err);
-    return std::to_string(status) + ":" + box.read("o") + box.read("e");
+    IpfdocRun r = ipfdoc(box, args);
+    return std::to_string(r.status) + ":" + r.out + r.err;
   };
   EXPECT_EQ(run({"2"}), "0:2  Beta\n-------\n\nb\n");
   EXPECT_EQ(run({"3", "1"}), "0:3  Gamma\n========\n\nc\n\n1  Alpha\n========\n\na\n");
@@ -149,20 +140,13 @@ namespace {
 std::string searchbook(const BookBuilder& b, std::vector<std::string> options, const std::string& pattern) {
   Sandbox box;
   std::string in = box.write("b.inf", b.bytes());
-  std::vector<std::string> args = {"ipfdoc", "search"};
-  args.insert(args.end(), options.begin(), options.end());
-  args.push_back(pattern);
-  args.push_back(in);
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  std::FILE* out = std::fopen(box.path("o").c_str(), "wb");
-  std::FILE* err = std::fopen(box.path("e").c_str(), "wb");
-  int status = ipfdoc::runcli(int(argv.size()), argv.data(), out, err);
-  std::fclose(out);
-  std::fclose(err);
-  std::string text = box.read("o");
+  options.insert(options.begin(), "search");
+  options.push_back(pattern);
+  options.push_back(in);
+  IpfdocRun r = ipfdoc(box, options);
+  std::string text = r.out;
   for (size_t at; (at = text.find(in)) != std::string::npos;) text.replace(at, in.size(), "BOOK");
-  return std::to_string(status) + ":" + text + box.read("e");
+  return std::to_string(r.status) + ":" + text + r.err;
 }
 
 TEST(FullText, Phrases) {

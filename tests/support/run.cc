@@ -9,6 +9,7 @@
 #include "driver/connrt.h"
 #include "driver/run.h"
 #include "helpfile/outfile.h"
+#include "ipfdoc/cli.h"
 
 namespace ipftest {
 
@@ -68,6 +69,20 @@ std::vector<std::string> convertargs(uint32_t first, uint32_t last, const Settin
   std::vector<std::string> rest = s.args();
   args.insert(args.end(), rest.begin(), rest.end());
   return args;
+}
+
+IpfdocRun ipfdoc(const Sandbox& box, const std::vector<std::string>& args) {
+  std::vector<std::string> all = {"ipfdoc"};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::FILE* out = std::fopen(box.path("stdout").c_str(), "wb+");
+  std::FILE* err = std::fopen(box.path("stderr").c_str(), "wb+");
+  int status = ipfdoc::runcli(int(all.size()), argv.data(), out, err);
+  std::fclose(out);
+  std::fclose(err);
+  return {status, box.read("stdout"), box.read("stderr")};
 }
 
 MemoryRun runmemory(const ByteString& file, const std::vector<std::string>& args, uint64_t cap) {

@@ -83,6 +83,15 @@ class Settings {
 // The arguments of a conversion of headings first to last - 1 (mode 0).
 std::vector<std::string> convertargs(uint32_t first, uint32_t last, const Settings& s = Settings());
 
+// Runs ipfdoc with `args` (the command on) in the sandbox; its status,
+// output and messages.
+struct IpfdocRun {
+  int status;
+  std::string out;
+  std::string err;
+};
+IpfdocRun ipfdoc(const Sandbox& box, const std::vector<std::string>& args);
+
 // Runs a help file held in memory with `args` from argument 3 on, its
 // output counted and dropped after `cap` bytes. Returns what happened.
 struct MemoryRun {
