@@ -13,6 +13,7 @@
 #include "ipfdoc/fold.h"
 #include "ipfdoc/json.h"
 #include "ipfdoc/openbook.h"
+#include "search/sectionhits.h"
 
 namespace ipfdoc {
 
@@ -149,52 +150,23 @@ std::string longestrun(const std::string& pattern) {
   return best;
 }
 
-// Which headings may hold the pattern in their text: those one of whose
-// sections lists a dictionary word holding `run`. Searching before
-// rendering: most headings of most books are never put together.
-class Candidates {
- public:
-  // `dictionary` as the search compares it (folded or not).
-  Candidates(const ipf::Book& book, const Dictionary& dictionary, const std::string& run)
-      : book_(book), hits_(dictionary.size(), run.empty()), known_(book.sectcount(), kUnknown) {
-    any_ = run.empty();
-    if (run.empty()) return;
-    const std::string& text = dictionary.text;
-    for (size_t at = text.find(run); at != std::string::npos; at = text.find(run, at + 1)) {
-      size_t w = size_t(std::upper_bound(dictionary.start.begin(), dictionary.start.end(), uint32_t(at)) -
-                        dictionary.start.begin()) -
-                 1;
-      if (w < hits_.size()) hits_[w] = any_ = true;
-    }
+// The dictionary words that hold `run` (every word when it is empty), as
+// marks over all 16-bit word numbers. A heading may hold the pattern in
+// its text only when one of its sections lists a marked word: searching
+// before rendering, most headings of most books are never put together.
+std::vector<bool> wordsholding(const Dictionary& dictionary, const std::string& run, bool& any) {
+  std::vector<bool> marked(65536, run.empty());
+  any = run.empty();
+  const std::string& text = dictionary.text;
+  for (size_t at = run.empty() ? std::string::npos : text.find(run); at != std::string::npos;
+       at = text.find(run, at + 1)) {
+    size_t w = size_t(std::upper_bound(dictionary.start.begin(), dictionary.start.end(), uint32_t(at)) -
+                      dictionary.start.begin()) -
+               1;
+    if (w < dictionary.size()) marked[w] = any = true;
   }
-
-  bool any() const { return any_; }
-  bool heading(uint32_t i) {
-    ipf::Sections secs = book_.heading(i).sections;
-    for (uint32_t k = 0; k < secs.count; ++k) {
-      uint32_t n = secs.number(book_, k);
-      if (n >= book_.sectcount()) continue;
-      if (known_[n] == kUnknown) known_[n] = lists(book_.section(n)) ? kYes : kNo;
-      if (known_[n] == kYes) return true;
-    }
-    return false;
-  }
-
- private:
-  enum : uint8_t { kUnknown, kNo, kYes };
-  bool lists(const ipf::SectionView& v) const {
-    for (uint32_t e = 0; e < v.listsize && e < ipf::kWordCodes; ++e) {
-      uint32_t w = v.word(e);
-      if (w < hits_.size() && hits_[w]) return true;
-    }
-    return false;
-  }
-
-  const ipf::Book& book_;
-  std::vector<bool> hits_;
-  std::vector<uint8_t> known_;
-  bool any_ = false;
-};
+  return marked;
+}
 
 bool ishelpfile(const std::filesystem::path& p) {
   std::string ext = p.extension().string();
@@ -245,13 +217,14 @@ int search(const std::vector<std::string>& paths, const SearchRequest& request, 
       Dictionary words = dictionary(*b);
       Dictionary folded;
       if (!request.exact) folded = Dictionary{foldcase(words.text), words.start};
-      Candidates candidates(book, request.exact ? words : folded, run);
+      bool anyword = false;
+      std::vector<bool> marked = wordsholding(request.exact ? words : folded, run, anyword);
+      ipf::SectionHits candidates(book, marked);
       size_t count = 0;
       for (uint32_t i = 0; i < book.headcount(); ++i) {
         ipf::HeadingEntry h = book.heading(i);
         std::string title = b->text(h.title, h.titlesize);
-        std::string text =
-            candidates.any() && candidates.heading(i) ? headingtext(book, i, words) : std::string();
+        std::string text = anyword && candidates.any(h) ? headingtext(book, i, words) : std::string();
         std::string ftitle = request.exact ? title : foldcase(title);
         std::string ftext = request.exact ? text : foldcase(text);
         size_t at = find(ftext, pattern, request.whole);

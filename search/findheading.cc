@@ -4,6 +4,7 @@
 
 #include "helpfile/ictoa.h"
 #include "search/fold.h"
+#include "search/sectionhits.h"
 
 namespace ipf {
 
@@ -19,38 +20,6 @@ bool titlematch(const HeadingEntry& h, const std::string& pattern, SearchKind ki
   size_t end = at + pattern.size();
   return (end == t.size() || t[end] == ' ') && (at == 0 || t[at - 1] == ' ');
 }
-
-// Whether each section lists a word marked in `found`, worked out the
-// first time a heading asks: a section listed under many headings, or many
-// times under one, is read once per search.
-class SectionHits {
- public:
-  SectionHits(const Book& book, const std::vector<bool>& found)
-      : book_(book), found_(found), known_(book.sectcount(), kUnknown) {}
-
-  bool any(const HeadingEntry& h) {
-    for (uint32_t k = 0; k < h.sections.count; ++k) {
-      uint32_t s = h.sections.number(book_, k);
-      if (s >= book_.sectcount()) continue;
-      if (known_[s] == kUnknown) known_[s] = lists(book_.section(s)) ? kYes : kNo;
-      if (known_[s] == kYes) return true;
-    }
-    return false;
-  }
-
- private:
-  enum : uint8_t { kUnknown, kNo, kYes };
-
-  bool lists(const SectionView& section) const {
-    for (uint32_t e = 0; e < section.listsize; ++e)
-      if (found_[section.word(e)]) return true;
-    return false;
-  }
-
-  const Book& book_;
-  const std::vector<bool>& found_;
-  std::vector<uint8_t> known_;
-};
 
 void hitline(OutFile& out, uint32_t i, const HeadingEntry& h) {
   char num[11];
