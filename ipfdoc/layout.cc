@@ -50,13 +50,54 @@ void Layout::heading(uint32_t i, std::string& out) {
   example_ = centre_ = pendingspace_ = false;
   started_ = lastblank_ = false;
   align_ = 0;
+  shown_.assign(1, i);
+  text(i);
+  endline();
+}
+
+// The text of heading i's sections, in the current state.
+void Layout::text(uint32_t i) {
   ipf::Sections secs = book_.heading(i).sections;
   for (uint32_t k = 0; k < secs.count; ++k) {
     ipf::SectionReader r(book_.section(secs.number(book_, k)));
     spacing_ = true;
     section(r);
   }
+}
+
+// A link that opens by itself (0x05 with flag 0x40) shows its heading with
+// the one that holds it, as the viewer opens its window: many references
+// keep a topic's syntax and parameters in such headings. Each heading is
+// shown once per heading laid out, and nesting stops at kAutoDepth.
+void Layout::autolink(const ipf::Token& t) {
+  constexpr size_t kAutoDepth = 4;
+  if (t.size < 4 || !((t.data[2] | t.data[3] << 8) & 0x40)) return;
+  uint32_t target = uint32_t(t.data[0] | t.data[1] << 8);
+  if (target >= book_.headcount() || shown_.size() > kAutoDepth + 64 || depth_ >= kAutoDepth) return;
+  for (uint32_t s : shown_)
+    if (s == target) return;
+  shown_.push_back(target);
+  // The state of the heading that holds the link comes back afterwards.
+  const size_t left = leftmargin_, right = rightmargin_;
+  const bool spacing = spacing_, wrap = wrap_, example = example_;
+  const uint8_t align = align_;
   endline();
+  blankline();
+  leftmargin_ = rightmargin_ = 0;
+  wrap_ = true;
+  example_ = false;
+  align_ = 0;
+  ++depth_;
+  text(target);
+  --depth_;
+  endline();
+  blankline();
+  leftmargin_ = left;
+  rightmargin_ = right;
+  spacing_ = spacing;
+  wrap_ = wrap;
+  example_ = example;
+  align_ = align;
 }
 
 void Layout::section(ipf::SectionReader& r) {
@@ -206,7 +247,10 @@ void Layout::escape(const ipf::Token& t) {
       endline();
       break;
     }
-    default:  // emphasis, colours, fonts, links: the text shows as it is
+    case 0x05:
+      autolink(t);
+      break;
+    default:  // emphasis, colours, fonts, other links: the text shows as it is
       break;
   }
 }

@@ -1,7 +1,8 @@
 // The faithful layout of a heading's text for reading, as UTF-8 lines:
 // margins of lists and definition lists, unwrapped lines and examples kept
 // as stored, centred text centred, paragraphs one blank line apart, links
-// as their text, pictures as one-line placeholders. The escapes are those
+// as their text, pictures as one-line placeholders, and the headings that
+// automatic links open shown in place. The escapes are those
 // of the format's layout (margins 0x02, 0x03, 0x11, 0x12, 0x1C; unwrapped
 // lines 0x1A/0x1B; examples 0x0B/0x0C; pictures 0x0E/0x0F).
 #pragma once
@@ -25,7 +26,9 @@ class Layout {
   void heading(uint32_t i, std::string& out);
 
  private:
+  void text(uint32_t i);
   void section(ipf::SectionReader& r);
+  void autolink(const ipf::Token& t);
   void word(const std::string& text, size_t width);
   void blanks(size_t n);
   void escape(const ipf::Token& t);
@@ -55,7 +58,9 @@ class Layout {
   bool started_ = false;    // some line was written
   bool lastblank_ = false;  // the last line written was blank
   bool pendingspace_ = false;
-  uint8_t align_ = 0;  // unwrapped lines: 1 left, 2 right, 4 centre
+  uint8_t align_ = 0;            // unwrapped lines: 1 left, 2 right, 4 centre
+  std::vector<uint32_t> shown_;  // the headings shown so far in this one
+  size_t depth_ = 0;             // automatic links being shown
 };
 
 // The width of UTF-8 text in terminal cells: one per character, two for

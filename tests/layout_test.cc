@@ -95,6 +95,19 @@ TEST(Layout, Escapes) {
   }
 }
 
+// A link that opens by itself (flag 0x40) shows its heading in place, once,
+// however the links cycle; an ordinary link shows only its text.
+TEST(Layout, AutomaticLinksShowTheirHeading) {
+  BookBuilder b;
+  b.heading(
+      1, "T",
+      b.text().say("main").escape({6, 0x05, 1, 0, 0x40, 0}).escape({6, 0x05, 2, 0, 0x00, 0}).say("end"));
+  b.heading(2, "Syntax",
+            b.text().say("syntax").escape({6, 0x05, 0, 0, 0x40, 0}).escape({6, 0x05, 1, 0, 0x40, 0}));
+  b.heading(2, "Other", b.text().say("other"));
+  EXPECT_EQ(layout(b), "main\n\nsyntax\n\nend\n");
+}
+
 // Files of version 2 store every margin one cell wider.
 TEST(Layout, VersionTwoMargins) {
   BookBuilder b;
