@@ -25,6 +25,8 @@ const char kUsage[] =
     "  toc [--json] BOOK       the contents as an indented tree\n"
     "  text BOOK [SELECTION...]  the text for reading, in the book's own layout\n"
     "  search PATTERN PATH...  a word or a phrase in the text of books and folders\n"
+    "  html [-o DIR] BOOK...   the books as static web pages, with their pictures\n"
+    "  images [-o DIR] BOOK    the book's pictures as PNG files\n"
     "\n"
     "options of every command:\n"
     "  -o, --output FILE       write FILE (only when the command succeeds) instead of stdout\n"
@@ -73,6 +75,18 @@ const char kTocUsage[] =
     "(as ipfconv's contents list counts them); hidden entries and footnotes are\n"
     "marked. --json: one object per heading per line.\n";
 
+const char kHtmlUsage[] =
+    "usage: ipfdoc html [-o DIR] [--codepage N] BOOK...\n"
+    "The books as static web pages in DIR (default: html): DIR/index.html lists\n"
+    "them, each book has a folder with its contents, one page per heading, and its\n"
+    "pictures; DIR/search.html finds the headings that hold a word.\n";
+
+const char kImagesUsage[] =
+    "usage: ipfdoc images [-o DIR] BOOK\n"
+    "Every picture the book's text places, as a PNG file in DIR (default: the\n"
+    "current folder) named by its offset; one line per picture written: offset,\n"
+    "width x height, bits per pixel, file.\n";
+
 struct Settings {
   TextRequest text;
   SearchRequest search;
@@ -107,6 +121,8 @@ int runcli(int argc, char** argv, std::FILE* out, std::FILE* err) {
                       : command == "toc"    ? kTocUsage
                       : command == "text"   ? kTextUsage
                       : command == "search" ? kSearchUsage
+                      : command == "html"   ? kHtmlUsage
+                      : command == "images" ? kImagesUsage
                                             : nullptr;
   if (!usage) return fail("unknown command '" + command + "' (see ipfdoc --help)");
 
@@ -128,6 +144,9 @@ int runcli(int argc, char** argv, std::FILE* out, std::FILE* err) {
                           {nullptr, 0, nullptr, 0}};
   bool istext = command == "text";
   bool issearch = command == "search";
+  // html and images write a folder: -o names it, and what they print goes
+  // to stdout.
+  bool isfolder = command == "html" || command == "images";
   const char* shorts = istext ? ":o:hw:t:" : issearch ? ":o:hswlc" : ":o:h";
   optind = 0;  // 0, not 1: getopt starts afresh (the tests run many command lines)
   opterr = 0;
@@ -137,7 +156,8 @@ int runcli(int argc, char** argv, std::FILE* out, std::FILE* err) {
     if (issearch && c == 'w') c = 'W';
     if (!istext && (c == 'w' || c == 't' || c == kSubheadings || c == kRaw)) c = '?';
     if (!issearch && (c == 's' || c == 'W' || c == 'l' || c == 'c')) c = '?';
-    if (istext && c == kJson) c = '?';
+    if ((istext || isfolder) && c == kJson) c = '?';
+    if (isfolder && c == kCrlf) c = '?';
     switch (c) {
       case kJson:
         s.json = true;
@@ -196,9 +216,20 @@ int runcli(int argc, char** argv, std::FILE* out, std::FILE* err) {
     }
   }
   for (int k = optind; k < subargc; ++k) s.args.push_back(subargv[k]);
-  if (s.args.empty() || (command == "toc" && s.args.size() != 1) || (issearch && s.args.size() < 2)) {
+  if (s.args.empty() || ((command == "toc" || command == "images") && s.args.size() != 1) ||
+      (issearch && s.args.size() < 2)) {
     std::fputs(usage, err);
     return 2;
+  }
+  if (isfolder) {
+    std::string folder = !s.output.empty() ? s.output : command == "html" ? "html" : ".";
+    std::string text;
+    Messages messages;
+    int status = command == "html" ? html(s.args, folder, s.codepage, messages)
+                                   : images(s.args[0], folder, text, messages);
+    bool writeok = std::fwrite(text.data(), 1, text.size(), out) == text.size() && std::fflush(out) == 0;
+    for (const std::string& m : messages.lines) std::fprintf(err, "ipfdoc: %s\n", m.c_str());
+    return writeok ? status : fail("cannot write the output");
   }
 
   // The output goes to stdout or, with -o, to a temporary file beside FILE

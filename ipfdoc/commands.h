@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -47,5 +48,18 @@ int search(const std::vector<std::string>& paths, const SearchRequest& request, 
 int info(const std::vector<std::string>& paths, bool json, int codepage, std::string& out,
          Messages& messages);
 int toc(const std::string& path, bool json, int codepage, std::string& out, Messages& messages);
+// Writes each picture the book places into `folder` (made when missing) as
+// a PNG named by its offset, and a line per picture to `out`: offset,
+// width x height, bits per pixel, file.
+int images(const std::string& path, const std::string& folder, std::string& out, Messages& messages);
+
+// Writes the books as static web pages into `folder` (see html.cc).
+int html(const std::vector<std::string>& paths, const std::string& folder, int codepage, Messages& messages);
+
+// The PNG file name of the picture at `offset` from the image base.
+std::string picturename(uint32_t offset);
+// Makes the folder `path` unless it is there; false with `error` when it
+// cannot be made or is not a folder.
+bool makefolder(const std::string& path, std::string& error);
 
 }  // namespace ipfdoc

@@ -1,0 +1,50 @@
+// The pictures a book's text places (escapes 0x0E, and 0x0F with sub-type
+// 0), decoded to RGB pixels.
+//
+// At image base + offset: an optional bitmap-array header ("BA", 14 bytes;
+// the first version of the picture is taken), a 14-byte file header ("bM"
+// compressed, "BM" plain), an info header of 12 bytes (u16 width, height,
+// planes, bits per pixel) or more (u32 width, height, u16 planes, bits per
+// pixel), the palette (2^bpp entries of B,G,R, or B,G,R,0 after a long
+// info header; none for 24 bits), then the rows, bottom-up, each padded to
+// 4 bytes. A compressed bitmap holds its rows in blocks, each stored,
+// run-length or LZW coded (see picture.cc).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "helpfile/book.h"
+#include "helpfile/bytes.h"
+#include "helpfile/section.h"
+
+namespace ipfdoc {
+
+struct Picture {
+  uint32_t width = 0;
+  uint32_t height = 0;
+  unsigned bpp = 0;          // as stored: 1, 4, 8 or 24
+  std::vector<uint8_t> rgb;  // top row first, R,G,B per pixel
+};
+
+// Decodes the picture whose header starts at file offset `at`. On damage
+// returns false and sets `error` to what is wrong; nothing is read outside
+// the file and no more is allocated than its bytes can decode to.
+bool decodepicture(const ipf::Bytes& file, uint64_t at, Picture& out, std::string& error);
+
+// Where a picture escape places its picture.
+struct Placement {
+  uint32_t offset = 0;  // from the image base
+  uint8_t flags = 0;    // 0x01 left, 0x02 right, 0x04 centre, 0x08 fit, 0x10 inline
+};
+
+// The placement a picture escape holds; false for any other escape (and
+// for 0x0F sub-types other than 0).
+bool pictureof(const ipf::Token& t, Placement& p);
+
+// The distinct picture offsets that the book's text places, in the order
+// of their first placement.
+std::vector<uint32_t> placedpictures(const ipf::Book& book);
+
+}  // namespace ipfdoc
