@@ -84,9 +84,16 @@ ByteString entrybytes(const HeadingSpec& h) {
   return e;
 }
 
+uint32_t BookBuilder::picture(const ByteString& bytes) {
+  uint32_t offset = 0;
+  for (const ByteString& p : pictures) offset += uint32_t(p.size());
+  pictures.push_back(bytes);
+  return offset;
+}
+
 ByteString BookBuilder::bytes() const {
   bool full = versionmajor || versionminor || !booktitle.empty() || codepage || !fonts.empty() ||
-              !externalbooks.empty();
+              !externalbooks.empty() || !pictures.empty();
   ByteString f(full ? 0x9B : 0x4E, 0);
   f[0] = 'H';
   f[1] = 'S';
@@ -175,6 +182,18 @@ ByteString BookBuilder::bytes() const {
         f.resize(f.size() + 4 * sections.size());
         break;
     }
+  }
+  if (!panels.empty()) {
+    std::vector<std::pair<uint16_t, uint16_t>> sorted = panels;
+    std::sort(sorted.begin(), sorted.end());
+    put16(f, 0x16, uint16_t(sorted.size()));
+    put32(f, 0x18, uint32_t(f.size()));
+    for (const auto& p : sorted) add16(f, p.first);
+    for (const auto& p : sorted) add16(f, p.second);
+  }
+  if (!pictures.empty()) {
+    put32(f, 0x4E, uint32_t(f.size()));
+    for (const ByteString& p : pictures) f.insert(f.end(), p.begin(), p.end());
   }
   // The offset tables are filled once every block has its place.
   uint32_t headtable = uint32_t(f[0x12] | f[0x13] << 8 | f[0x14] << 16) | uint32_t(f[0x15]) << 24;

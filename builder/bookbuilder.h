@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ipfbuild {
@@ -79,6 +80,13 @@ class BookBuilder {
   uint16_t codepage = 0;  // the country block's; 0 for no country block
   std::vector<FontSpec> fonts;
   std::vector<std::string> externalbooks;
+  // The panel-number table: (number, heading) pairs, written sorted.
+  std::vector<std::pair<uint16_t, uint16_t>> panels;
+  // Pictures, one after another after every other block; the image base
+  // points at the first. picture() adds one and returns the offset that
+  // the text's picture escapes give.
+  std::vector<ByteString> pictures;
+  uint32_t picture(const ByteString& bytes);
 
   std::vector<std::string> dictionary;
   std::vector<HeadingSpec> headings;

@@ -1,4 +1,547 @@
+// ipfdoc html: books as a static web site.
+//
+//   DIR/index.html            the books exported, each linked
+//   DIR/ipfdoc.css            the one style sheet
+//   DIR/search.html, search.js, search-index.js
+//                             a word index of every book, searched in the
+//                             browser (a script, not JSON, so that it loads
+//                             from file:// too)
+//   DIR/BOOK/index.html       a book's contents as a tree of <details>
+//   DIR/BOOK/hN.html          heading N (numbered from 1, as the contents)
+//   DIR/BOOK/images/X.png     the pictures, named by their offset
+//
+// A page per heading: big references hold hundreds of entries under one
+// top-level heading, which would make pages of megabytes; a heading is also
+// the window the books were written for. Each page lists its sub-headings.
+// Folder names come from the books' file names, reduced to letters, digits,
+// '-' and '_'; file names from numbers. Files are created without following
+// symbolic links, so everything written stays inside DIR.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <map>
+#include <set>
+
 #include "ipfdoc/commands.h"
+#include "ipfdoc/fold.h"
+#include "ipfdoc/htmllayout.h"
+#include "ipfdoc/json.h"
+#include "ipfdoc/openbook.h"
+#include "ipfdoc/panels.h"
+#include "ipfdoc/picture.h"
+#include "ipfdoc/png.h"
+
 namespace ipfdoc {
-int html(const std::vector<std::string>&, const std::string&, int, Messages&) { return 2; }
+
+namespace {
+
+const char kStyle[] =
+    "body{font-family:sans-serif;line-height:1.35;max-width:64em;margin:1em auto;padding:0 1em}\n"
+    "nav{font-size:90%;margin:.4em 0}\n"
+    "nav a{margin-right:.8em}\n"
+    "h1{font-size:140%}\n"
+    ".p{margin:0}\n"
+    ".g{margin-top:.8em}\n"
+    ".c{text-align:center}\n"
+    ".col{display:inline-block;text-indent:0;vertical-align:top}\n"
+    "pre.x{margin:.8em 0;overflow-x:auto}\n"
+    ".u{white-space:pre;margin:.8em 0;overflow-x:auto}\n"
+    ".pic{margin:.6em 0}\n"
+    ".pic.c{text-align:center}\n"
+    ".pic.r{text-align:right}\n"
+    "span.pic{margin:0}\n"
+    "span.pic img{vertical-align:middle}\n"
+    ".nopic{color:#777}\n"
+    ".book{color:#666}\n"
+    ".hidden>a,.hidden>details>summary>a{color:#777}\n"
+    "ul.toc{list-style:none;padding-left:1.2em}\n"
+    "ul.toc ul{list-style:none;padding-left:1.4em}\n"
+    "table{border-collapse:collapse}\n"
+    "td,th{padding:.2em .8em;text-align:left}\n";
+
+const char kSearchScript[] =
+    "// Looks the words of ?q= up in ipfdocIndex (search-index.js) and lists\n"
+    "// the headings that hold all of them.\n"
+    "'use strict';\n"
+    "function ipfdocKey(w) {\n"
+    "  return w.toLowerCase().replace(/^[!-\\/:-@\\[-`{-~]+|[!-\\/:-@\\[-`{-~]+$/g, '');\n"
+    "}\n"
+    "function ipfdocSearch() {\n"
+    "  var q = new URLSearchParams(window.location.search).get('q') || '';\n"
+    "  document.getElementById('q').value = q;\n"
+    "  var words = q.split(/\\s+/).map(ipfdocKey).filter(function (w) { return w.length > 0; });\n"
+    "  var list = document.getElementById('results');\n"
+    "  var summary = document.getElementById('summary');\n"
+    "  if (words.length === 0) return;\n"
+    "  var hits = null;\n"
+    "  words.forEach(function (w) {\n"
+    "    var found = Object.prototype.hasOwnProperty.call(ipfdocIndex.words, w) ? ipfdocIndex.words[w] : "
+    "[];\n"
+    "    var set = new Set();\n"
+    "    for (var k = 0; k + 1 < found.length; k += 2) set.add(found[k] + ':' + found[k + 1]);\n"
+    "    hits = hits === null ? set : new Set(Array.from(hits).filter(function (h) { return set.has(h); "
+    "}));\n"
+    "  });\n"
+    "  var all = Array.from(hits).map(function (h) { return h.split(':').map(Number); });\n"
+    "  all.sort(function (a, b) { return a[0] - b[0] || a[1] - b[1]; });\n"
+    "  summary.textContent = all.length + (all.length === 1 ? ' heading holds ' : ' headings hold ') + q;\n"
+    "  all.forEach(function (h) {\n"
+    "    var book = ipfdocIndex.books[h[0]];\n"
+    "    var li = document.createElement('li');\n"
+    "    var a = document.createElement('a');\n"
+    "    a.href = book.dir + '/h' + (h[1] + 1) + '.html';\n"
+    "    a.textContent = book.titles[h[1]];\n"
+    "    li.appendChild(a);\n"
+    "    li.appendChild(document.createTextNode(' \\u2014 ' + book.title));\n"
+    "    list.appendChild(li);\n"
+    "  });\n"
+    "}\n"
+    "document.addEventListener('DOMContentLoaded', ipfdocSearch);\n";
+
+std::string pagehead(const std::string& title, const std::string& root) {
+  return "<!DOCTYPE html>\n<html xmlns=\"http://www.w3.org/1999/xhtml\" lang=\"en\">\n<head>\n"
+         "<meta charset=\"utf-8\"/>\n<title>" +
+         title + "</title>\n<link rel=\"stylesheet\" href=\"" + root + "ipfdoc.css\"/>\n";
 }
+
+// Writes `bytes` to `path`, replacing a file there but never following a
+// symbolic link.
+bool writefile(const std::string& path, const std::string& bytes, std::string& error) {
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    error = path + ": " + std::strerror(errno);
+    return false;
+  }
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      error = path + ": " + std::strerror(errno);
+      close(fd);
+      return false;
+    }
+    done += size_t(n);
+  }
+  if (close(fd) != 0) {
+    error = path + ": " + std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+// A folder inside the export: made unless there, and never a symbolic link.
+bool innerfolder(const std::string& path, std::string& error) {
+  if (mkdir(path.c_str(), 0777) != 0 && errno != EEXIST) {
+    error = path + ": " + std::strerror(errno);
+    return false;
+  }
+  struct stat info;
+  if (lstat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+    error = path + ": is not a folder";
+    return false;
+  }
+  return true;
+}
+
+std::string basename(const std::string& path) {
+  size_t slash = path.find_last_of("/\\");
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string lowercase(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  return s;
+}
+
+// A folder name from a book's file name: letters, digits, '-' and '_'
+// kept, everything else '_'.
+std::string foldername(const std::string& path) {
+  std::string name;
+  for (char c : basename(path)) {
+    bool keep =
+        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+    name += keep ? c : '_';
+  }
+  return name.empty() ? "book" : name;
+}
+
+bool ispunct7(char c) {
+  return (c >= '!' && c <= '/') || (c >= ':' && c <= '@') || (c >= '[' && c <= '`') || (c >= '{' && c <= '~');
+}
+
+// A word as the search page looks it up: case folded, ASCII punctuation
+// taken off both ends.
+std::string indexkey(const std::string& utf8) {
+  std::string k = foldcase(utf8);
+  size_t a = 0, b = k.size();
+  while (a < b && ispunct7(k[a])) ++a;
+  while (b > a && ispunct7(k[b - 1])) --b;
+  return k.substr(a, b - a);
+}
+
+struct ExportBook {
+  std::unique_ptr<OpenBook> open;
+  std::string folder;               // its folder's name in DIR
+  std::vector<std::string> words;   // UTF-8 of each dictionary word
+  std::vector<std::string> titles;  // "N  Title" of each heading, UTF-8
+  std::vector<int64_t> parents;     // the heading each belongs to, -1 for none
+};
+
+class Exporter {
+ public:
+  Exporter(const std::string& dir, Messages& messages) : dir_(dir), messages_(messages) {}
+  int run(const std::vector<std::string>& paths, int codepage);
+
+ private:
+  void prepare(ExportBook& b);
+  bool exportbook(size_t n);
+  std::string page(size_t n, uint32_t i, HtmlLayout& layout);
+  std::string contents(const ExportBook& b);
+  void indexwords(size_t n, uint32_t i);
+  bool writeindex();
+  bool writesearch();
+  std::string picture(size_t n, uint32_t offset);
+  void external(size_t n, uint8_t book, const std::string& id, std::string& href, std::string& name);
+  bool write(const std::string& path, const std::string& bytes) {
+    std::string error;
+    if (writefile(path, bytes, error)) return true;
+    messages_.lines.push_back(error);
+    return false;
+  }
+
+  std::string dir_;
+  Messages& messages_;
+  std::vector<ExportBook> books_;
+  int status_ = 0;
+  // Pictures of the book being exported: offset -> its markup.
+  std::map<uint32_t, std::string> pictures_;
+  bool imagesfolder_ = false;
+  // The word index: a word's key -> book << 32 | heading, for every place.
+  std::map<std::string, std::vector<uint64_t>> index_;
+  std::vector<uint32_t> lastseen_;  // per dictionary word: the heading + 1 that last held it
+};
+
+void Exporter::prepare(ExportBook& b) {
+  const ipf::Book& book = b.open->book;
+  b.words.resize(book.words().size());
+  for (size_t w = 0; w < b.words.size(); ++w)
+    b.words[w] = b.open->text(book.words()[w].text, book.words()[w].size);
+  uint32_t count = book.headcount();
+  b.titles.resize(count);
+  b.parents.assign(count, -1);
+  std::vector<uint32_t> stack;  // the open headings, by level
+  for (uint32_t i = 0; i < count; ++i) {
+    ipf::HeadingEntry h = book.heading(i);
+    std::string title = b.open->text(h.title, h.titlesize);
+    if (title.find_first_not_of(' ') == std::string::npos)
+      title = h.level() == 0 ? "(footnote)" : "(untitled)";
+    b.titles[i] = std::to_string(i + 1) + "  " + title;
+    unsigned level = h.level();
+    if (level == 0) continue;
+    while (!stack.empty() && book.level(stack.back()) >= level) stack.pop_back();
+    if (!stack.empty()) b.parents[i] = stack.back();
+    stack.push_back(i);
+  }
+}
+
+int Exporter::run(const std::vector<std::string>& paths, int codepage) {
+  std::set<std::string> taken;
+  for (const std::string& path : paths) {
+    std::string error;
+    ExportBook b;
+    b.open = openbook(path, codepage, error);
+    if (!b.open) {
+      messages_.add(path, error);
+      status_ = 2;
+      continue;
+    }
+    if (!b.open->warning.empty()) messages_.add(path, b.open->warning);
+    std::string name = foldername(path);
+    for (int k = 2; !taken.insert(lowercase(name)).second; ++k)
+      name = foldername(path) + "-" + std::to_string(k);
+    b.folder = name;
+    prepare(b);
+    books_.push_back(std::move(b));
+  }
+  for (size_t n = 0; n < books_.size(); ++n)
+    if (!exportbook(n)) return 2;
+  if (!writeindex() || !writesearch()) return 2;
+  return status_;
+}
+
+bool Exporter::exportbook(size_t n) {
+  ExportBook& b = books_[n];
+  const ipf::Book& book = b.open->book;
+  std::string error;
+  if (!innerfolder(dir_ + "/" + b.folder, error)) {
+    messages_.lines.push_back(error);
+    return false;
+  }
+  pictures_.clear();
+  imagesfolder_ = false;
+  lastseen_.assign(book.words().size(), 0);
+  HtmlTargets targets;
+  targets.heading = [&](uint32_t i) {
+    return i < book.headcount() ? "h" + std::to_string(i + 1) + ".html" : "";
+  };
+  targets.title = [&](uint32_t i) { return i < b.titles.size() ? b.titles[i] : ""; };
+  targets.external = [&, n](uint8_t other, const std::string& id, std::string& href, std::string& name) {
+    external(n, other, id, href, name);
+  };
+  targets.picture = [&, n](uint32_t offset) { return picture(n, offset); };
+  HtmlLayout layout(book, b.words, targets);
+  for (uint32_t i = 0; i < book.headcount(); ++i) {
+    indexwords(n, i);
+    if (!write(dir_ + "/" + b.folder + "/h" + std::to_string(i + 1) + ".html", page(n, i, layout)))
+      return false;
+  }
+  return write(dir_ + "/" + b.folder + "/index.html", contents(b));
+}
+
+std::string Exporter::page(size_t n, uint32_t i, HtmlLayout& layout) {
+  const ExportBook& b = books_[n];
+  const ipf::Book& book = b.open->book;
+  std::string booktitle = htmlescape(
+      b.open->text(book.header().title, strnlen(reinterpret_cast<const char*>(book.header().title), 48)));
+  if (booktitle.empty()) booktitle = htmlescape(basename(b.open->path));
+  auto link = [&](uint32_t h) {
+    return "<a href=\"h" + std::to_string(h + 1) + ".html\">" + htmlescape(b.titles[h]) + "</a>";
+  };
+
+  std::string out = pagehead(htmlescape(b.titles[i]) + " \u2014 " + booktitle, "../");
+  out +=
+      "</head>\n<body>\n<nav class=\"path\"><a href=\"../index.html\">Library</a> \u203a <a "
+      "href=\"index.html\">" +
+      booktitle + "</a>";
+  std::vector<uint32_t> path;
+  for (int64_t p = b.parents[i]; p >= 0 && path.size() < 16; p = b.parents[size_t(p)])
+    path.push_back(uint32_t(p));
+  for (size_t k = path.size(); k-- > 0;) out += " \u203a " + link(path[k]);
+  out += "</nav>\n";
+
+  // Previous and next among the headings of the contents (footnotes have
+  // neither); up to the heading this one belongs to, or the contents.
+  std::string nav = "<nav class=\"pn\">";
+  if (book.level(i) > 0) {
+    for (uint32_t p = i; p-- > 0;)
+      if (book.level(p) > 0) {
+        nav += "<a rel=\"prev\" href=\"h" + std::to_string(p + 1) + ".html\">Previous</a>";
+        break;
+      }
+  }
+  nav += b.parents[i] >= 0 ? "<a rel=\"up\" href=\"h" + std::to_string(b.parents[i] + 1) + ".html\">Up</a>"
+                           : "<a rel=\"up\" href=\"index.html\">Contents</a>";
+  if (book.level(i) > 0) {
+    for (uint32_t q = i + 1; q < book.headcount(); ++q)
+      if (book.level(q) > 0) {
+        nav += "<a rel=\"next\" href=\"h" + std::to_string(q + 1) + ".html\">Next</a>";
+        break;
+      }
+  }
+  nav += "<a href=\"../search.html\">Search</a></nav>\n";
+  out += nav;
+  out += "<main>\n<h1 id=\"h" + std::to_string(i + 1) + "\">" + htmlescape(b.titles[i]) + "</h1>\n";
+  layout.heading(i, out);
+  std::string children;
+  for (uint32_t c = i + 1; c < book.headcount() && book.level(c) > book.level(i); ++c)
+    if (b.parents[c] == int64_t(i)) children += "<li>" + link(c) + "</li>\n";
+  if (!children.empty()) out += "<ul class=\"sub\">\n" + children + "</ul>\n";
+  out += "</main>\n" + nav + "</body>\n</html>\n";
+  return out;
+}
+
+// The contents: headings of level 1 and more as nested lists, each with
+// sub-headings a <details> that opens on a click.
+std::string Exporter::contents(const ExportBook& b) {
+  const ipf::Book& book = b.open->book;
+  std::string booktitle = htmlescape(
+      b.open->text(book.header().title, strnlen(reinterpret_cast<const char*>(book.header().title), 48)));
+  if (booktitle.empty()) booktitle = htmlescape(basename(b.open->path));
+  std::string out = pagehead(booktitle, "../");
+  out +=
+      "</head>\n<body>\n<nav class=\"path\"><a href=\"../index.html\">Library</a> <a "
+      "href=\"../search.html\">Search</a></nav>\n";
+  out += "<main>\n<h1>" + booktitle + "</h1>\n<ul class=\"toc\">\n";
+  // A heading's children are the headings whose parent it is; they follow
+  // it in book order, so the tree is written with a stack of open lists.
+  std::vector<uint32_t> open;
+  auto close = [&](int64_t parent) {
+    while (!open.empty() && int64_t(open.back()) != parent) {
+      out += "</ul></details></li>\n";
+      open.pop_back();
+    }
+  };
+  for (uint32_t i = 0; i < book.headcount(); ++i) {
+    ipf::HeadingEntry h = book.heading(i);
+    if (h.level() == 0) continue;
+    close(b.parents[i]);
+    uint32_t next = i + 1;
+    while (next < book.headcount() && book.level(next) == 0) ++next;
+    bool haschildren = next < book.headcount() && b.parents[next] == int64_t(i);
+    std::string a = "<a href=\"h" + std::to_string(i + 1) + ".html\">" + htmlescape(b.titles[i]) + "</a>";
+    std::string cls = h.hidden() ? " class=\"hidden\"" : "";
+    if (haschildren) {
+      out += "<li" + cls + "><details><summary>" + a + "</summary><ul>\n";
+      open.push_back(i);
+    } else {
+      out += "<li" + cls + ">" + a + "</li>\n";
+    }
+  }
+  close(-1);
+  out += "</ul>\n</main>\n</body>\n</html>\n";
+  return out;
+}
+
+// Adds heading i's words and title words to the word index.
+void Exporter::indexwords(size_t n, uint32_t i) {
+  const ExportBook& b = books_[n];
+  const ipf::Book& book = b.open->book;
+  const uint64_t place = uint64_t(n) << 32 | i;
+  ipf::Sections secs = book.heading(i).sections;
+  for (uint32_t k = 0; k < secs.count; ++k) {
+    ipf::SectionReader r(book.section(secs.number(book, k)));
+    for (ipf::Token t = r.next(); t.kind != ipf::Token::End; t = r.next()) {
+      if (t.kind != ipf::Token::Word || !t.known || t.word >= lastseen_.size() || lastseen_[t.word] == i + 1)
+        continue;
+      lastseen_[t.word] = i + 1;
+      std::string key = indexkey(b.words[t.word]);
+      if (!key.empty()) index_[key].push_back(place);
+    }
+  }
+  const std::string& title = b.titles[i];
+  size_t from = title.find("  ");
+  from = from == std::string::npos ? 0 : from + 2;
+  while (from < title.size()) {
+    size_t end = title.find(' ', from);
+    if (end == std::string::npos) end = title.size();
+    std::string key = indexkey(title.substr(from, end - from));
+    if (!key.empty()) index_[key].push_back(place);
+    from = end + 1;
+  }
+}
+
+std::string Exporter::picture(size_t n, uint32_t offset) {
+  auto known = pictures_.find(offset);
+  if (known != pictures_.end()) return known->second;
+  const ExportBook& b = books_[n];
+  const ipf::Book& book = b.open->book;
+  Picture p;
+  std::string error, markup = "<span class=\"nopic\">[picture]</span>";
+  std::string folder = dir_ + "/" + b.folder + "/images";
+  if (!decodepicture(book.file(), uint64_t(book.header().imagebase) + offset, p, error)) {
+    messages_.add(b.open->path, "picture at offset " + std::to_string(offset) + ": " + error);
+    status_ = 2;
+  } else if ((imagesfolder_ = imagesfolder_ || innerfolder(folder, error)) &&
+             writepng(p, folder + "/" + picturename(offset), error)) {
+    markup = "<img src=\"images/" + picturename(offset) + "\" width=\"" + std::to_string(p.width) +
+             "\" height=\"" + std::to_string(p.height) + "\" alt=\"picture\"/>";
+  } else {
+    messages_.add(folder, error);
+    status_ = 2;
+  }
+  pictures_[offset] = markup;
+  return markup;
+}
+
+// A link into another book: resolved when that book is exported too (by
+// file name, any case, any folder), by its panel number or panel name.
+void Exporter::external(size_t n, uint8_t other, const std::string& id, std::string& href,
+                        std::string& name) {
+  const std::vector<std::string>& ext = books_[n].open->book.externalbooks();
+  if (other >= ext.size()) return;
+  name = basename(ext[other]);
+  for (const ExportBook& target : books_) {
+    if (lowercase(basename(target.open->path)) != lowercase(name)) continue;
+    const ipf::Book& book = target.open->book;
+    bool number = !id.empty() && id.size() <= 5 && id.find_first_not_of("0123456789") == std::string::npos;
+    int64_t heading = number && std::stoul(id) <= 0xFFFF ? panelheading(book, uint16_t(std::stoul(id)))
+                                                         : namedheading(book, id);
+    href = "../" + target.folder + "/" +
+           (heading >= 0 ? "h" + std::to_string(heading + 1) + ".html" : "index.html");
+    return;
+  }
+}
+
+bool Exporter::writeindex() {
+  std::string out = pagehead("Library", "");
+  out += "</head>\n<body>\n<nav><a href=\"search.html\">Search</a></nav>\n<main>\n<h1>Library</h1>\n";
+  out += "<table>\n<tr><th>Title</th><th>File</th><th>Headings</th></tr>\n";
+  for (const ExportBook& b : books_) {
+    const ipf::Book& book = b.open->book;
+    std::string title = htmlescape(
+        b.open->text(book.header().title, strnlen(reinterpret_cast<const char*>(book.header().title), 48)));
+    if (title.empty()) title = htmlescape(basename(b.open->path));
+    out += "<tr><td><a href=\"" + b.folder + "/index.html\">" + title + "</a></td><td>" +
+           htmlescape(basename(b.open->path)) + "</td><td>" + std::to_string(book.headcount()) +
+           "</td></tr>\n";
+  }
+  out += "</table>\n</main>\n</body>\n</html>\n";
+  return write(dir_ + "/index.html", out) && write(dir_ + "/ipfdoc.css", kStyle);
+}
+
+// The word index as a script: JSON in which "<" is escaped, assigned to
+// ipfdocIndex.
+bool Exporter::writesearch() {
+  std::string js = "var ipfdocIndex = {\"books\": [\n";
+  for (size_t n = 0; n < books_.size(); ++n) {
+    const ExportBook& b = books_[n];
+    const ipf::Book& book = b.open->book;
+    std::string title =
+        b.open->text(book.header().title, strnlen(reinterpret_cast<const char*>(book.header().title), 48));
+    if (title.empty()) title = basename(b.open->path);
+    js += std::string(n ? "," : "") + "{\"dir\": " + jsonstring(b.folder) +
+          ", \"title\": " + jsonstring(title) + ", \"titles\": [";
+    for (size_t i = 0; i < b.titles.size(); ++i) js += (i ? "," : "") + jsonstring(b.titles[i]);
+    js += "]}\n";
+  }
+  js += "], \"words\": {\n";
+  bool first = true;
+  for (auto& [key, places] : index_) {
+    std::sort(places.begin(), places.end());
+    places.erase(std::unique(places.begin(), places.end()), places.end());
+    js += std::string(first ? "" : ",\n") + jsonstring(key) + ": [";
+    first = false;
+    for (size_t k = 0; k < places.size(); ++k)
+      js += (k ? "," : "") + std::to_string(places[k] >> 32) + "," + std::to_string(places[k] & 0xFFFFFFFFu);
+    js += "]";
+  }
+  js += "\n}};\n";
+  std::string safe;
+  safe.reserve(js.size());
+  for (char c : js) safe += c == '<' ? "\\u003c" : std::string(1, c);
+  std::string page =
+      pagehead("Search", "") +
+      "<script src=\"search-index.js\"></script>\n<script src=\"search.js\"></script>\n</head>\n<body>\n"
+      "<nav><a href=\"index.html\">Library</a></nav>\n<main>\n<h1>Search</h1>\n"
+      "<form method=\"get\" action=\"search.html\"><p><input type=\"search\" name=\"q\" id=\"q\"/> "
+      "<button type=\"submit\">Search</button></p></form>\n"
+      "<p id=\"summary\"></p>\n<ul id=\"results\"></ul>\n</main>\n</body>\n</html>\n";
+  return write(dir_ + "/search-index.js", safe) && write(dir_ + "/search.js", kSearchScript) &&
+         write(dir_ + "/search.html", page);
+}
+
+// The folder to export into: made, with its parents, unless it is there.
+bool exportfolder(const std::string& dir, std::string& error) {
+  for (size_t slash = dir.find('/', 1); slash != std::string::npos; slash = dir.find('/', slash + 1))
+    if (mkdir(dir.substr(0, slash).c_str(), 0777) != 0 && errno != EEXIST) break;
+  return makefolder(dir, error);
+}
+
+}  // namespace
+
+int html(const std::vector<std::string>& paths, const std::string& folder, int codepage, Messages& messages) {
+  std::string error;
+  if (!exportfolder(folder, error)) {
+    messages.add(folder, error);
+    return 2;
+  }
+  return Exporter(folder, messages).run(paths, codepage);
+}
+
+}  // namespace ipfdoc
