@@ -144,6 +144,8 @@ void HtmlLayout::section(ipf::SectionReader& r) {
 void HtmlLayout::text(const std::string& html, size_t w) {
   openblock();
   if (pendingspace_ && !block_.empty()) {
+    // The blank belongs to neither side of a change of link or emphasis.
+    if (!sameinline()) closeinline();
     block_ += ' ';
     ++column_;
   }
@@ -313,6 +315,7 @@ void HtmlLayout::escape(const ipf::Token& t) {
     case 0x08:  // end of the link's text
       href_.clear();
       if (!linknote_.empty()) {
+        pendingspace_ = true;
         text(linknote_, 0);
         linknote_.clear();
       }
@@ -358,7 +361,7 @@ void HtmlLayout::link(const ipf::Token& t) {
       std::string name;
       targets_.external(d[0], id, href_, name);
       if (href_.empty() && !name.empty())
-        linknote_ = " <span class=\"book\">(" + htmlescape(name) + ")</span>";
+        linknote_ = "<span class=\"book\">(" + htmlescape(name) + ")</span>";
       break;
     }
     default:  // a launch link: its text, never run
@@ -366,9 +369,14 @@ void HtmlLayout::link(const ipf::Token& t) {
   }
 }
 
-void HtmlLayout::syncinline() {
+bool HtmlLayout::sameinline() const {
   const bool mono = mono_ && pre_ != Pre::Example;  // an example is monospace already
-  if (openhref_ == href_ && openmono_ == mono && openstyle_ == style_) return;
+  return openhref_ == href_ && openmono_ == mono && openstyle_ == style_;
+}
+
+void HtmlLayout::syncinline() {
+  if (sameinline()) return;
+  const bool mono = mono_ && pre_ != Pre::Example;
   closeinline();
   std::string& b = block_;
   if (!href_.empty()) b += "<a href=\"" + href_ + "\">";

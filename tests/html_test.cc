@@ -1,0 +1,324 @@
+// ipfdoc html and ipfdoc images: the site's files and links, the layout as
+// HTML, pictures, and input that tries to escape the text or the folder.
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "builder/picturebuilder.h"
+#include "tests/support/run.h"
+
+namespace ipftest {
+namespace {
+
+bool contains(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
+
+// Every file under `dir`, as paths relative to it.
+void listfiles(const std::string& dir, const std::string& rel, std::vector<std::string>& out) {
+  DIR* d = opendir((dir + "/" + rel).c_str());
+  if (!d) return;
+  for (dirent* e; (e = readdir(d));) {
+    std::string name = e->d_name;
+    if (name == "." || name == "..") continue;
+    std::string path = rel.empty() ? name : rel + "/" + name;
+    struct stat info;
+    if (lstat((dir + "/" + path).c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+      listfiles(dir, path, out);
+    else
+      out.push_back(path);
+  }
+  closedir(d);
+}
+
+// "a/../b/./c" as "b/c"; a path that climbs out of the folder keeps its
+// "..", which names no file of the list.
+std::string normalize(const std::string& path) {
+  std::vector<std::string> parts;
+  size_t from = 0;
+  for (size_t slash; from <= path.size(); from = slash + 1) {
+    slash = path.find('/', from);
+    if (slash == std::string::npos) slash = path.size();
+    std::string part = path.substr(from, slash - from);
+    if (part == "..") {
+      if (!parts.empty() && parts.back() != "..")
+        parts.pop_back();
+      else
+        parts.push_back(part);
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+  }
+  std::string out;
+  for (const std::string& p : parts) out += (out.empty() ? "" : "/") + p;
+  return out;
+}
+
+// The links of every page under `dir` that lead nowhere: a file that is not
+// there, or an anchor that its page does not have.
+std::vector<std::string> brokenlinks(const Sandbox& box, const std::string& dir) {
+  std::vector<std::string> files, broken;
+  listfiles(box.path(dir), "", files);
+  std::set<std::string> have(files.begin(), files.end());
+  const std::regex link("(?:href|src)=\"([^\"]*)\"");
+  for (const std::string& f : files) {
+    if (f.size() < 5 || f.compare(f.size() - 5, 5, ".html") != 0) continue;
+    std::string page = box.read(dir + "/" + f);
+    std::string folder = f.find('/') == std::string::npos ? "" : f.substr(0, f.rfind('/') + 1);
+    for (std::sregex_iterator m(page.begin(), page.end(), link), end; m != end; ++m) {
+      std::string target = (*m)[1], anchor;
+      if (target.find('#') != std::string::npos) {
+        anchor = target.substr(target.find('#') + 1);
+        target = target.substr(0, target.find('#'));
+      }
+      std::string path = target.empty() ? f : normalize(folder + target);
+      if (!have.count(path)) {
+        broken.push_back(f + " -> " + (*m)[1].str());
+        continue;
+      }
+      if (!anchor.empty() && !contains(box.read(dir + "/" + path), "id=\"" + anchor + "\""))
+        broken.push_back(f + " -> " + (*m)[1].str() + " (no anchor)");
+    }
+  }
+  return broken;
+}
+
+// Two books that link into each other, with a picture, a footnote, a
+// panel-number link and text that tries to be markup.
+struct Library {
+  BookBuilder guide, ref;
+  Library() {
+    guide.booktitle = "The <b>Guide</b>";
+    guide.externalbooks = {"\\OS2\\BOOK\\REF.INF", "MISSING.INF"};
+    ipfbuild::BitmapSpec pic;
+    pic.width = 3;
+    pic.height = 2;
+    pic.bpp = 8;
+    pic.palette = {{255, 0, 0}, {0, 0, 255}};
+    pic.rows = {0, 1, 0, 0, 1, 0, 1, 0};
+    pic.coding = ipfbuild::Coding::Lzw;
+    uint32_t at = guide.picture(ipfbuild::bitmap(pic));
+    uint8_t o0 = uint8_t(at), o1 = uint8_t(at >> 8);
+    TextBuilder t = guide.text().say("Read");
+    t.escape({4, 0x05, 1, 0}).say("the details").escape({2, 0x08});
+    t.say("and").escape({4, 0x1D, 7, 0}).say("panel seven").escape({2, 0x08});
+    t.say("and").escape({4, 0x07, 2, 0}).say("a note").escape({2, 0x08}).para();
+    t.escape({7, 0x1F, 0, 3, 'o', 'n', 'e'}).say("the reference").escape({2, 0x08});
+    t.escape({7, 0x1F, 1, 3, 't', 'w', 'o'}).say("elsewhere").escape({2, 0x08}).para();
+    t.say("<script>alert(\"x\")</script> & 'so'").para();
+    t.escape({7, 0x0E, 0x04, o0, o1, 0, 0}).escape({7, 0x0E, 0x10, o0, o1, 0, 0});
+    guide.heading(1, "Start <here>", t);
+    guide.heading(2, "Details", guide.text().say("More text."));
+    guide.headings.push_back(HeadingSpec{0x00, {}, {guide.section(guide.text().say("Noted."))}, "", {}});
+    guide.panels = {{7, 1}};
+    ref.booktitle = "Reference";
+    ref.dictionary = {"one"};
+    ref.heading(1, "First", ref.text().say("alpha"));
+    ref.heading(1, "Second", ref.text().say("beta"));
+    ref.headings[1].sections.clear();
+  }
+};
+
+TEST(Html, ALibraryWithEveryLinkResolved) {
+  Sandbox box;
+  Library lib;
+  // The reference names its heading 2 "one" in the panel-name table: the
+  // builder has no such table, so the link resolves to the book's contents.
+  std::string guide = box.write("guide.inf", lib.guide.bytes());
+  std::string ref = box.write("REF.INF", lib.ref.bytes());
+  IpfdocRun r = ipfdoc(box, {"html", "-o", box.path("site"), guide, ref});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  for (const char* f :
+       {"site/index.html", "site/search.html", "site/search.js", "site/search-index.js", "site/ipfdoc.css",
+        "site/guide_inf/index.html", "site/guide_inf/h1.html", "site/guide_inf/h2.html",
+        "site/guide_inf/h3.html", "site/REF_INF/h2.html", "site/guide_inf/images/00000000.png"})
+    EXPECT_TRUE(box.exists(f)) << f;
+  EXPECT_EQ(brokenlinks(box, "site"), std::vector<std::string>());
+
+  std::string page = box.read("site/guide_inf/h1.html");
+  for (const char* want : {
+           "<h1 id=\"h1\">1  Start &lt;here&gt;</h1>",
+           "<a href=\"h2.html\">the details</a>",
+           "<a href=\"h2.html\">panel seven</a>",
+           "<a href=\"h3.html\">a note</a>",
+           "<a href=\"../REF_INF/index.html\">the reference</a>",
+           "elsewhere <span class=\"book\">(MISSING.INF)</span>",
+           "&lt;script&gt;alert(&quot;x&quot;)&lt;/script&gt; &amp; &#39;so&#39;",
+           "<div class=\"pic c\"><img src=\"images/00000000.png\" width=\"3\" height=\"2\" "
+           "alt=\"picture\"/></div>",
+           "<span class=\"pic\"><img src=\"images/00000000.png\"",
+           "<a rel=\"next\" href=\"h2.html\">Next</a>",
+           "<a href=\"index.html\">The &lt;b&gt;Guide&lt;/b&gt;</a>",
+       })
+    EXPECT_TRUE(contains(page, want)) << want << "\n" << page;
+  EXPECT_FALSE(contains(page, "<script>"));
+  // The heading path and the way up from a sub-heading.
+  std::string details = box.read("site/guide_inf/h2.html");
+  EXPECT_TRUE(contains(details, "<a href=\"h1.html\">1  Start &lt;here&gt;</a></nav>"));
+  EXPECT_TRUE(contains(details, "<a rel=\"up\" href=\"h1.html\">Up</a>"));
+  // Contents: a tree of details; the footnote is not in it.
+  std::string contents = box.read("site/guide_inf/index.html");
+  EXPECT_TRUE(contains(contents,
+                       "<li><details><summary><a href=\"h1.html\">1  Start &lt;here&gt;</a></summary><ul>\n"
+                       "<li><a href=\"h2.html\">2  Details</a></li>\n</ul></details></li>"))
+      << contents;
+  EXPECT_FALSE(contains(contents, "h3.html"));
+  // The word index: words of the text and of titles, to book and heading.
+  std::string index = box.read("site/search-index.js");
+  EXPECT_TRUE(contains(index, "\"details\": [0,0,0,1]")) << index;
+  EXPECT_TRUE(contains(index, "\"beta\": [1,1]") || contains(index, "\"alpha\": [1,0]")) << index;
+  EXPECT_TRUE(contains(index, "\\u003c/script")) << index;
+  EXPECT_FALSE(contains(index, "<"));
+}
+
+// A picture that cannot be decoded: a placeholder and one warning, however
+// often it is placed; the rest of the book is still written.
+TEST(Html, DamagedPictureIsAPlaceholderAndOneWarning) {
+  Sandbox box;
+  BookBuilder b;
+  uint32_t at = b.picture({'b', 'M', 0, 0});
+  TextBuilder t = b.text().say("before");
+  t.escape({7, 0x0E, 0, uint8_t(at), 0, 0, 0}).escape({7, 0x0E, 0, uint8_t(at), 0, 0, 0}).say("after");
+  b.heading(1, "One", t);
+  std::string in = box.write("b.inf", b.bytes());
+  IpfdocRun r = ipfdoc(box, {"html", "-o", box.path("site"), in});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  EXPECT_TRUE(contains(r.err, "picture at offset 0")) << r.err;
+  std::string page = box.read("site/b_inf/h1.html");
+  EXPECT_TRUE(contains(page, "<span class=\"nopic\">[picture]</span>"));
+  EXPECT_TRUE(contains(page, "after"));
+
+  IpfdocRun i = ipfdoc(box, {"images", "-o", box.path("pics"), in});
+  EXPECT_EQ(i.status, 2);
+  EXPECT_EQ(i.out, "");
+  EXPECT_TRUE(contains(i.err, "picture at offset 0"));
+}
+
+TEST(Html, ImagesListsEachPictureOnce) {
+  Sandbox box;
+  BookBuilder b;
+  ipfbuild::BitmapSpec s;
+  s.width = 2;
+  s.height = 2;
+  s.bpp = 1;
+  s.palette = {{0, 0, 0}, {255, 255, 255}};
+  s.rows = {0x40, 0, 0, 0, 0x80, 0, 0, 0};
+  s.coding = ipfbuild::Coding::RunLength;
+  s.array = true;
+  uint32_t first = b.picture(ipfbuild::bitmap(s));
+  s.bpp = 24;
+  s.rows = {1, 2, 3, 4, 5, 6, 0, 0, 7, 8, 9, 10, 11, 12, 0, 0};
+  uint32_t second = b.picture(ipfbuild::bitmap(s));
+  TextBuilder t = b.text();
+  for (uint32_t at : {first, second, first})
+    t.escape({8, 0x0F, 0x00, 0x01, uint8_t(at), uint8_t(at >> 8), 0, 0});
+  b.heading(1, "Pictures", t);
+  std::string in = box.write("p.inf", b.bytes());
+  IpfdocRun r = ipfdoc(box, {"images", "-o", box.path("pics"), in});
+  EXPECT_EQ(r.status, 0) << r.err;
+  char want[200];
+  std::snprintf(want, sizeof want, "0 2x2 1 %s/00000000.png\n%u 2x2 24 %s/%08x.png\n",
+                box.path("pics").c_str(), second, box.path("pics").c_str(), second);
+  EXPECT_EQ(r.out, want);
+  // A PNG: its signature and its size in the IHDR chunk.
+  std::string png = box.read("pics/00000000.png");
+  ASSERT_GT(png.size(), 24u);
+  EXPECT_EQ(png.substr(1, 3), "PNG");
+  EXPECT_EQ(png.substr(16, 8), std::string("\0\0\0\2\0\0\0\2", 8));
+}
+
+// The export never writes through a symbolic link it finds in the folder,
+// and names its folders from file names reduced to safe characters.
+TEST(Html, WritesStayInsideTheFolder) {
+  Sandbox box;
+  BookBuilder b;
+  b.heading(1, "../../escape", b.text().say("text"));
+  std::string in = box.write("a b;..inf", b.bytes());
+  ASSERT_EQ(mkdir(box.path("site").c_str(), 0777), 0);
+  ASSERT_EQ(mkdir(box.path("site/a_b___inf").c_str(), 0777), 0);
+  box.write("outside.txt", std::string("keep"));
+  ASSERT_EQ(symlink(box.path("outside.txt").c_str(), box.path("site/a_b___inf/h1.html").c_str()), 0);
+  IpfdocRun r = ipfdoc(box, {"html", "-o", box.path("site"), in});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_TRUE(contains(r.err, "h1.html")) << r.err;
+  EXPECT_EQ(box.read("outside.txt"), "keep");
+
+  // A book folder that is a link elsewhere is not used.
+  Sandbox box2;
+  std::string in2 = box2.write("x.inf", b.bytes());
+  ASSERT_EQ(mkdir(box2.path("site").c_str(), 0777), 0);
+  ASSERT_EQ(mkdir(box2.path("elsewhere").c_str(), 0777), 0);
+  ASSERT_EQ(symlink(box2.path("elsewhere").c_str(), box2.path("site/x_inf").c_str()), 0);
+  IpfdocRun r2 = ipfdoc(box2, {"html", "-o", box2.path("site"), in2});
+  EXPECT_EQ(r2.status, 2);
+  EXPECT_FALSE(box2.exists("elsewhere/h1.html"));
+}
+
+// The layout as HTML: emphasis, a monospace font, an example, centred
+// text, a definition-list column and unwrapped lines.
+TEST(Html, LayoutEscapesBecomeMarkup) {
+  Sandbox box;
+  BookBuilder b;
+  b.fonts = {{"Helv", 10, 0, 850}, {"Courier", 10, 0, 850}};
+  TextBuilder t = b.text();
+  t.escape({3, 0x04, 2})
+      .say("bold")
+      .escape({3, 0x04, 5})
+      .say("it-under")
+      .escape({3, 0x04, 0})
+      .say("plain")
+      .para();
+  t.escape({3, 0x19, 1}).say("mono").escape({3, 0x19, 0}).say("prop").para();
+  t.monoon().say("x").blank().blank().say("=").blank().say("1").br().say("y").monooff().para();
+  t.code(0xFB).say("Centred").para();
+  t.say("term").escape({3, 0x12, 10}).say("description").para();
+  t.escape({3, 0x1A, 4}).say("kept").br().say("lines").escape({2, 0x1B}).para();
+  b.heading(1, "Layout", t);
+  std::string in = box.write("l.inf", b.bytes());
+  IpfdocRun r = ipfdoc(box, {"html", "-o", box.path("site"), in});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string page = box.read("site/l_inf/h1.html");
+  for (const char* want : {
+           "<b>bold</b> <i><u>it-under</u></i> plain",
+           "<code>mono</code> prop",
+           "<pre class=\"x\" style=\"margin-left:0ch\">x  = 1\ny</pre>",
+           "<div class=\"p g c\">Centred</div>",
+           "<span class=\"col\" style=\"min-width:10ch\">term</span>description",
+           "<div class=\"u\" style=\"margin-left:10ch;text-align:center\">kept\nlines</div>",
+       })
+    EXPECT_TRUE(contains(page, want)) << want << "\n" << page;
+}
+
+// Every page of the bundled sample and of a real book with pictures is
+// well-formed XML (the pages are written as XHTML-compatible HTML), when
+// xmllint is at hand.
+TEST(Html, PagesAreWellFormed) {
+  if (std::system("xmllint --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xmllint";
+  Sandbox box;
+  std::vector<std::string> books = {IPF_SOURCE "/samples/sample.inf"};
+  std::string real = IPF_CORPUS "/real/DEV-SAMPLES-EDM2-Vol2_Issue3__EDMI2-3.INF";
+  if (access(real.c_str(), R_OK) == 0) books.push_back(real);
+  std::vector<std::string> args = {"html", "-o", box.path("site")};
+  args.insert(args.end(), books.begin(), books.end());
+  IpfdocRun r = ipfdoc(box, args);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(brokenlinks(box, "site"), std::vector<std::string>());
+  std::string cmd = "find '" + box.path("site") + "' -name '*.html' -print0 | xargs -0 xmllint --noout 2>&1";
+  std::FILE* p = popen(cmd.c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  std::string out;
+  char buf[4096];
+  for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+  EXPECT_EQ(pclose(p), 0) << out;
+  EXPECT_EQ(out, "");
+}
+
+}  // namespace
+}  // namespace ipftest
