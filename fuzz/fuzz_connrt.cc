@@ -1,5 +1,6 @@
-// libFuzzer target: one whole run of a help file held in memory, and the
-// survey that `ipfdoc info` makes of it.
+// libFuzzer target: one whole run of a help file held in memory, the
+// survey that `ipfdoc info` makes of it, the text and HTML layouts of its
+// headings and the decoding of the pictures it places.
 //
 // Input: 12 option bytes, a search pattern, then the help file.
 //   0      mode: 0, 1, 2, 3, 4, 5, 6, 7, 9 or -1
@@ -24,7 +25,9 @@
 #include "helpfile/book.h"
 #include "helpfile/outfile.h"
 #include "ipfdoc/codepage.h"
+#include "ipfdoc/htmllayout.h"
 #include "ipfdoc/layout.h"
+#include "ipfdoc/picture.h"
 #include "ipfdoc/survey.h"
 
 namespace {
@@ -33,6 +36,7 @@ constexpr size_t kOptions = 12;
 constexpr uint64_t kOutputCap = 1 << 16;
 constexpr uint64_t kWorkCap = 512 << 10;
 constexpr uint64_t kLayoutCap = 64 << 10;
+constexpr size_t kPictureCap = 8;
 const int kModes[] = {0, 1, 2, 3, 4, 5, 6, 7, 9, -1};
 
 // The bytes of the section records that all headings list, in the file.
@@ -96,6 +100,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!ipf::signature(file)) return 0;
   ipf::Book book = ipf::loadbook(file, ipf::Parts::Words);
   ipfdoc::survey(book);
+  size_t pictures = 0;
+  for (uint32_t offset : ipfdoc::placedpictures(book)) {
+    if (++pictures > kPictureCap) break;
+    ipfdoc::Picture p;
+    std::string error;
+    ipfdoc::decodepicture(file, uint64_t(book.header().imagebase) + offset, p, error);
+  }
   // The layout's text grows with the text codes the headings list: only
   // books that list little are laid out.
   if (work(file) > kLayoutCap) return 0;
@@ -107,5 +118,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ipfdoc::Layout layout(book, words, 10 + data[6] % 100);
   std::string text;
   for (uint32_t i = 0; i < book.headcount() && text.size() < kOutputCap; ++i) layout.heading(i, text);
+  ipfdoc::HtmlTargets targets;
+  targets.heading = [&](uint32_t i) {
+    return i < book.headcount() ? "h" + std::to_string(i + 1) + ".html" : "";
+  };
+  targets.title = [](uint32_t i) { return std::to_string(i); };
+  targets.external = [](uint8_t, const std::string& id, std::string&, std::string& name) { name = id; };
+  targets.picture = [](uint32_t offset) { return "<img src=\"" + std::to_string(offset) + ".png\"/>"; };
+  ipfdoc::HtmlLayout html(book, words, targets);
+  std::string page;
+  for (uint32_t i = 0; i < book.headcount() && page.size() < kOutputCap; ++i) html.heading(i, page);
   return 0;
 }

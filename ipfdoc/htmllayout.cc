@@ -235,6 +235,9 @@ void HtmlLayout::setmargin(size_t m, bool newline) {
     return;
   }
   size_t pen = column_ + (pendingspace_ ? 1 : 0);
+  // A margin right where a word ends (a list's bullet and a margin of one
+  // cell) keeps a blank between them, as the text layout does.
+  bool apart = m > 0 && pen == m && !pendingspace_;
   if (pen > m) {
     if (newline)
       closeblock();
@@ -246,7 +249,7 @@ void HtmlLayout::setmargin(size_t m, bool newline) {
   if (m > first_)
     block_ = "<span class=\"col\" style=\"min-width:" + ch(m - first_) + "\">" + block_ + "</span>";
   hang_ = column_ = m;
-  pendingspace_ = false;
+  pendingspace_ = apart;
 }
 
 size_t HtmlLayout::margin(uint8_t stored) const {

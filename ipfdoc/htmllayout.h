@@ -65,7 +65,7 @@ class HtmlLayout {
   void openblock();
   void closeblock();
   void setmargin(size_t m, bool newline);
-  void endline();  // a line break inside a <pre>, a new block elsewhere
+  void endline();           // a line break inside a <pre>, a new block elsewhere
   bool sameinline() const;  // the open inline tags are the ones wanted
   void syncinline();
   void closeinline();

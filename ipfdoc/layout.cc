@@ -192,6 +192,7 @@ void Layout::escape(const ipf::Token& t) {
   switch (t.type) {
     case 0x02:  // left margin, no line break
       leftmargin_ = margin(n);
+      keepapart();
       break;
     case 0x03:  // right margin
       rightmargin_ = std::min<size_t>(n, width_ / 2);
@@ -203,6 +204,7 @@ void Layout::escape(const ipf::Token& t) {
     case 0x12:  // left margin; a new line only when the pen is past it
       leftmargin_ = margin(n);
       if (column_ > leftmargin_) newline();
+      keepapart();
       break;
     case 0x1C:  // left margin at the pen
       leftmargin_ = std::min(column_ + (pendingspace_ ? 1 : 0), width_ / 2);
@@ -253,6 +255,14 @@ void Layout::escape(const ipf::Token& t) {
     default:  // emphasis, colours, fonts, other links: the text shows as it is
       break;
   }
+}
+
+// A margin that falls right where a word ends, as after the bullet of a
+// list item ("o" and a margin of one cell): the viewer's narrower glyphs
+// leave a gap there, a cell does not, so one blank keeps the two apart.
+void Layout::keepapart() {
+  if (leftmargin_ > 0 && column_ == leftmargin_ && !line_.empty() && line_.back() != ' ')
+    pendingspace_ = true;
 }
 
 void Layout::newline() {

@@ -35,6 +35,7 @@ class Layout {
   void endline();
   void blankline();
   void newline();
+  void keepapart();
   void padto(size_t column);
   size_t margin(uint8_t stored) const;
   size_t right() const { return width_ > rightmargin_ + 1 ? width_ - rightmargin_ : 1; }

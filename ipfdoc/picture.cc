@@ -198,7 +198,10 @@ bool decodepicture(const ipf::Bytes& file, uint64_t at, Picture& out, std::strin
     error = std::to_string(bpp) + " bits per pixel";
     return false;
   }
-  if (width == 0 || height == 0 || width > 0xFFFF || height > 0xFFFF) {
+  // The largest real pictures are about a million pixels; 16 million is
+  // room to spare and caps what a damaged header can make us allocate.
+  constexpr uint64_t kMaxPixels = uint64_t(1) << 24;
+  if (width == 0 || height == 0 || width > 0xFFFF || height > 0xFFFF || width * height > kMaxPixels) {
     error = "a size of " + std::to_string(width) + "x" + std::to_string(height);
     return false;
   }

@@ -1,13 +1,37 @@
 // Writes the sample book of the quick start: a small guide with a few
-// levels, plus marks, several sections, a list, an example and a link.
+// levels, plus marks, several sections, a list, an example, a link and a
+// picture.
 #include <cstdio>
 
 #include "builder/bookbuilder.h"
+#include "builder/picturebuilder.h"
 
 using ipfbuild::BookBuilder;
 using ipfbuild::TextBuilder;
 
 namespace {
+
+// A closed book, 32 x 20 pixels in 4 bits, LZW coded: a blue cover with a
+// white edge of pages along its right and bottom sides.
+ipfbuild::ByteString bookpicture() {
+  ipfbuild::BitmapSpec s;
+  s.width = 32;
+  s.height = 20;
+  s.bpp = 4;
+  s.palette = {{255, 255, 255}, {30, 60, 160}, {230, 230, 220}, {20, 20, 20}};
+  s.coding = ipfbuild::Coding::Lzw;
+  size_t row = ipfbuild::rowbytes(s.width, s.bpp);
+  s.rows.assign(row * s.height, 0);
+  for (uint32_t y = 0; y < s.height; ++y)  // from the top
+    for (uint32_t x = 0; x < s.width; ++x) {
+      unsigned c = 0;
+      if (x >= 2 && x < 28 && y >= 1 && y < 16) c = x == 2 || y == 1 || x == 27 || y == 15 ? 3 : 1;
+      if ((x >= 28 && x < 30 && y >= 3 && y < 18) || (y >= 16 && y < 18 && x >= 4 && x < 30)) c = 2;
+      uint8_t& byte = s.rows[(s.height - 1 - y) * row + x / 2];
+      byte = uint8_t(byte | (x % 2 ? c : c << 4));
+    }
+  return ipfbuild::bitmap(s);
+}
 
 BookBuilder samplebook() {
   BookBuilder b;
@@ -29,7 +53,11 @@ BookBuilder samplebook() {
           .say("Keys for the keys you can use.")
           .br());
   b.heading(2, "Getting started", {}, true);
-  uint16_t intro = b.section(b.text().say("Open a book, pick a topic and read on.").para());
+  uint32_t picture = b.picture(bookpicture());
+  uint16_t intro = b.section(b.text()
+                                 .say("Open a book, pick a topic and read on.")
+                                 .para()
+                                 .escape({7, 0x0E, 0x04, uint8_t(picture), uint8_t(picture >> 8), 0, 0}));
   uint16_t steps = b.section(b.text()
                                  .indent(4)
                                  .say("1. Convert the whole book.")

@@ -3,6 +3,7 @@
 // that are links. Each ends in a clean status, never a signal.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -98,7 +99,10 @@ TEST(Hostile, OutOfMemoryEndsCleanly) {
   int failures = 0;
   for (rlim_t extra : {0, 1, 2, 4, 8, 16, 32, 64}) {
     int status = inchild([&] {
-      // The address space in use now, and `extra` MiB more.
+      // The address space in use now, and `extra` MiB more. Free memory that
+      // earlier tests left in the heap goes back first, or the run could
+      // take it under any limit.
+      malloc_trim(0);
       FILE* f = std::fopen("/proc/self/statm", "r");
       unsigned long pages = 0;
       if (!f || std::fscanf(f, "%lu", &pages) != 1) return 99;

@@ -42,6 +42,11 @@ TEST(Layout, Escapes) {
          t.say("*").escape({3, 0x02, 3}).say("item one wraps at the margin of the list").br();
        },
        "*  item one wraps at the\n   margin of the list\n"},
+      {"a list's bullet and a margin right after it stay a blank apart",
+       [](BookBuilder&, TextBuilder& t) {
+         t.toggle().say("o").escape({3, 0x02, 1}).toggle().say("item").escape({3, 0x02, 0}).br();
+       },
+       "o item\n"},
       {"0x11 margin with a new line",
        [](BookBuilder&, TextBuilder& t) {
          t.say("param").escape({3, 0x11, 4}).say("what it does");

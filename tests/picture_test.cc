@@ -155,6 +155,13 @@ TEST(Picture, DamageIsReportedNeverRead) {
       {"2 bits per pixel", [&](ByteString& b) { b[info + 10] = 2; }},
       {"no width", [&](ByteString& b) { b[info + 4] = b[info + 5] = 0; }},
       {"a huge height on few bytes", [&](ByteString& b) { b[info + 6] = b[info + 7] = 0xFF; }},
+      {"more pixels than any picture holds",
+       [&](ByteString& b) {
+         b[info + 4] = 0x00;
+         b[info + 5] = 0x10;
+         b[info + 6] = 0x01;
+         b[info + 7] = 0x10;
+       }},
       {"an unknown block coding", [&](ByteString& b) { b[blocks + 8] = 7; }},
       {"a block length of 0", [&](ByteString& b) { b[blocks + 6] = b[blocks + 7] = 0; }},
       {"a block size of 0", [&](ByteString& b) { b[blocks + 4] = b[blocks + 5] = 0; }},
