@@ -7,12 +7,16 @@
 //                             browser (a script, not JSON, so that it loads
 //                             from file:// too)
 //   DIR/BOOK/index.html       a book's contents as a tree of <details>
-//   DIR/BOOK/hN.html          heading N (numbered from 1, as the contents)
+//   DIR/BOOK/hN.html          the page that starts with heading N (numbered
+//                             from 1, as the contents); heading N is also
+//                             the anchor #hN of its page
 //   DIR/BOOK/images/X.png     the pictures, named by their offset
 //
-// A page per heading: big references hold hundreds of entries under one
-// top-level heading, which would make pages of megabytes; a heading is also
-// the window the books were written for. Each page lists its sub-headings.
+// A page per heading, which holds its sub-headings too when they are few
+// and short (kGroupHeadings, kGroupBytes): big references hold hundreds of
+// entries under one top-level heading, which would make pages of megabytes,
+// while a topic with a few small sub-topics reads best as one page. Each
+// page lists the sub-headings that have pages of their own.
 // Folder names come from the books' file names, reduced to letters, digits,
 // '-' and '_'; file names from numbers. Files are created without following
 // symbolic links, so everything written stays inside DIR.
@@ -22,6 +26,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <set>
@@ -64,8 +69,8 @@ const char kStyle[] =
     "td,th{padding:.2em .8em;text-align:left}\n";
 
 const char kSearchScript[] =
-    "// Looks the words of ?q= up in ipfdocIndex (search-index.js) and lists\n"
-    "// the headings that hold all of them.\n"
+    "// Looks the words of ?q= up in each book of ipfdocIndex (search-index.js)\n"
+    "// and lists the headings that hold all of them.\n"
     "'use strict';\n"
     "function ipfdocKey(w) {\n"
     "  return w.toLowerCase().replace(/^[!-\\/:-@\\[-`{-~]+|[!-\\/:-@\\[-`{-~]+$/g, '');\n"
@@ -75,30 +80,28 @@ const char kSearchScript[] =
     "  document.getElementById('q').value = q;\n"
     "  var words = q.split(/\\s+/).map(ipfdocKey).filter(function (w) { return w.length > 0; });\n"
     "  var list = document.getElementById('results');\n"
-    "  var summary = document.getElementById('summary');\n"
     "  if (words.length === 0) return;\n"
-    "  var hits = null;\n"
-    "  words.forEach(function (w) {\n"
-    "    var found = Object.prototype.hasOwnProperty.call(ipfdocIndex.words, w) ? ipfdocIndex.words[w] : "
-    "[];\n"
-    "    var set = new Set();\n"
-    "    for (var k = 0; k + 1 < found.length; k += 2) set.add(found[k] + ':' + found[k + 1]);\n"
-    "    hits = hits === null ? set : new Set(Array.from(hits).filter(function (h) { return set.has(h); "
-    "}));\n"
+    "  var count = 0;\n"
+    "  ipfdocIndex.books.forEach(function (book) {\n"
+    "    var hits = null;\n"
+    "    words.forEach(function (w) {\n"
+    "      var found = Object.prototype.hasOwnProperty.call(book.words, w) ? book.words[w] : [];\n"
+    "      hits = hits === null ? found : hits.filter(function (h) { return found.indexOf(h) >= 0; });\n"
+    "    });\n"
+    "    hits.forEach(function (h) {\n"
+    "      var li = document.createElement('li');\n"
+    "      var a = document.createElement('a');\n"
+    "      var page = book.pages[h];\n"
+    "      a.href = book.dir + '/h' + (page + 1) + '.html' + (page === h ? '' : '#h' + (h + 1));\n"
+    "      a.textContent = book.titles[h];\n"
+    "      li.appendChild(a);\n"
+    "      li.appendChild(document.createTextNode(' \\u2014 ' + book.title));\n"
+    "      list.appendChild(li);\n"
+    "      ++count;\n"
+    "    });\n"
     "  });\n"
-    "  var all = Array.from(hits).map(function (h) { return h.split(':').map(Number); });\n"
-    "  all.sort(function (a, b) { return a[0] - b[0] || a[1] - b[1]; });\n"
-    "  summary.textContent = all.length + (all.length === 1 ? ' heading holds ' : ' headings hold ') + q;\n"
-    "  all.forEach(function (h) {\n"
-    "    var book = ipfdocIndex.books[h[0]];\n"
-    "    var li = document.createElement('li');\n"
-    "    var a = document.createElement('a');\n"
-    "    a.href = book.dir + '/h' + (h[1] + 1) + '.html';\n"
-    "    a.textContent = book.titles[h[1]];\n"
-    "    li.appendChild(a);\n"
-    "    li.appendChild(document.createTextNode(' \\u2014 ' + book.title));\n"
-    "    list.appendChild(li);\n"
-    "  });\n"
+    "  document.getElementById('summary').textContent =\n"
+    "      count + (count === 1 ? ' heading holds ' : ' headings hold ') + q;\n"
     "}\n"
     "document.addEventListener('DOMContentLoaded', ipfdocSearch);\n";
 
@@ -185,12 +188,27 @@ std::string indexkey(const std::string& utf8) {
   return k.substr(a, b - a);
 }
 
+// A page holds a heading and, when they are few and short, its
+// sub-headings: a topic with a few small sub-topics reads as one page,
+// while each entry of a big reference keeps a page of its own.
+constexpr uint32_t kGroupHeadings = 16;
+constexpr uint64_t kGroupBytes = 16 << 10;  // of section text
+
 struct ExportBook {
   std::unique_ptr<OpenBook> open;
   std::string folder;               // its folder's name in DIR
+  std::string title;                // UTF-8, the file name when the header has none
   std::vector<std::string> words;   // UTF-8 of each dictionary word
   std::vector<std::string> titles;  // "N  Title" of each heading, UTF-8
   std::vector<int64_t> parents;     // the heading each belongs to, -1 for none
+  std::vector<uint32_t> pages;      // the first heading of the page that holds each
+  std::vector<uint32_t> ends;       // of a page's first heading: the heading after its page
+
+  // The address of heading i from a page of this book.
+  std::string href(uint32_t i) const {
+    std::string page = "h" + std::to_string(pages[i] + 1) + ".html";
+    return pages[i] == i ? page : page + "#h" + std::to_string(i + 1);
+  }
 };
 
 class Exporter {
@@ -201,11 +219,10 @@ class Exporter {
  private:
   void prepare(ExportBook& b);
   bool exportbook(size_t n);
-  std::string page(size_t n, uint32_t i, HtmlLayout& layout);
+  std::string page(size_t n, uint32_t first, HtmlLayout& layout);
   std::string contents(const ExportBook& b);
-  void indexwords(size_t n, uint32_t i);
+  std::string wordindex(const ExportBook& b);
   bool writeindex();
-  bool writesearch();
   std::string picture(size_t n, uint32_t offset);
   void external(size_t n, uint8_t book, const std::string& id, std::string& href, std::string& name);
   bool write(const std::string& path, const std::string& bytes) {
@@ -222,13 +239,14 @@ class Exporter {
   // Pictures of the book being exported: offset -> its markup.
   std::map<uint32_t, std::string> pictures_;
   bool imagesfolder_ = false;
-  // The word index: a word's key -> book << 32 | heading, for every place.
-  std::map<std::string, std::vector<uint64_t>> index_;
-  std::vector<uint32_t> lastseen_;  // per dictionary word: the heading + 1 that last held it
+  std::string index_;  // search-index.js, book by book
 };
 
 void Exporter::prepare(ExportBook& b) {
   const ipf::Book& book = b.open->book;
+  const ipf::Header& h = book.header();
+  b.title = b.open->text(h.title, strnlen(reinterpret_cast<const char*>(h.title), sizeof h.title));
+  if (b.title.find_first_not_of(' ') == std::string::npos) b.title = basename(b.open->path);
   b.words.resize(book.words().size());
   for (size_t w = 0; w < b.words.size(); ++w)
     b.words[w] = b.open->text(book.words()[w].text, book.words()[w].size);
@@ -237,16 +255,39 @@ void Exporter::prepare(ExportBook& b) {
   b.parents.assign(count, -1);
   std::vector<uint32_t> stack;  // the open headings, by level
   for (uint32_t i = 0; i < count; ++i) {
-    ipf::HeadingEntry h = book.heading(i);
-    std::string title = b.open->text(h.title, h.titlesize);
+    ipf::HeadingEntry e = book.heading(i);
+    std::string title = b.open->text(e.title, e.titlesize);
     if (title.find_first_not_of(' ') == std::string::npos)
-      title = h.level() == 0 ? "(footnote)" : "(untitled)";
+      title = e.level() == 0 ? "(footnote)" : "(untitled)";
     b.titles[i] = std::to_string(i + 1) + "  " + title;
-    unsigned level = h.level();
+    unsigned level = e.level();
     if (level == 0) continue;
     while (!stack.empty() && book.level(stack.back()) >= level) stack.pop_back();
     if (!stack.empty()) b.parents[i] = stack.back();
     stack.push_back(i);
+  }
+  // Pages: a heading starts one unless the page of a heading above holds
+  // it; it holds its sub-headings (the headings after it of a deeper
+  // level) when they are few and short.
+  b.pages.assign(count, 0);
+  b.ends.assign(count, 0);
+  std::vector<uint64_t> bytes(count);
+  for (uint32_t i = 0; i < count; ++i) {
+    ipf::Sections secs = book.heading(i).sections;
+    for (uint32_t k = 0; k < secs.count; ++k) bytes[i] += book.section(secs.number(book, k)).textsize;
+  }
+  for (uint32_t i = 0; i < count;) {
+    unsigned level = book.level(i);
+    uint32_t end = i + 1;
+    uint64_t total = bytes[i];
+    if (level > 0)
+      for (; end < count && book.level(end) > level && end - i <= kGroupHeadings; ++end) total += bytes[end];
+    bool group = level > 0 && end - i <= kGroupHeadings && total <= kGroupBytes &&
+                 (end == count || book.level(end) <= level);
+    if (!group) end = i + 1;
+    for (uint32_t j = i; j < end; ++j) b.pages[j] = i;
+    b.ends[i] = end;
+    i = end;
   }
 }
 
@@ -269,9 +310,27 @@ int Exporter::run(const std::vector<std::string>& paths, int codepage) {
     prepare(b);
     books_.push_back(std::move(b));
   }
+  index_ = "var ipfdocIndex = {\"books\": []};\n";
   for (size_t n = 0; n < books_.size(); ++n)
     if (!exportbook(n)) return 2;
-  if (!writeindex() || !writesearch()) return 2;
+  std::string safe;  // the index with "<" escaped: no text can close a script
+  safe.reserve(index_.size());
+  for (char c : index_) {
+    if (c == '<')
+      safe += "\\u003c";
+    else
+      safe += c;
+  }
+  std::string search =
+      pagehead("Search", "") +
+      "<script src=\"search-index.js\"></script>\n<script src=\"search.js\"></script>\n</head>\n"
+      "<body>\n<nav><a href=\"index.html\">Library</a></nav>\n<main>\n<h1>Search</h1>\n"
+      "<form method=\"get\" action=\"search.html\"><p><input type=\"search\" name=\"q\" id=\"q\"/> "
+      "<button type=\"submit\">Search</button></p></form>\n"
+      "<p id=\"summary\"></p>\n<ul id=\"results\"></ul>\n</main>\n</body>\n</html>\n";
+  if (!writeindex() || !write(dir_ + "/search-index.js", safe) ||
+      !write(dir_ + "/search.js", kSearchScript) || !write(dir_ + "/search.html", search))
+    return 2;
   return status_;
 }
 
@@ -285,60 +344,55 @@ bool Exporter::exportbook(size_t n) {
   }
   pictures_.clear();
   imagesfolder_ = false;
-  lastseen_.assign(book.words().size(), 0);
   HtmlTargets targets;
-  targets.heading = [&](uint32_t i) {
-    return i < book.headcount() ? "h" + std::to_string(i + 1) + ".html" : "";
-  };
+  targets.heading = [&](uint32_t i) { return i < book.headcount() ? b.href(i) : ""; };
   targets.title = [&](uint32_t i) { return i < b.titles.size() ? b.titles[i] : ""; };
   targets.external = [&, n](uint8_t other, const std::string& id, std::string& href, std::string& name) {
     external(n, other, id, href, name);
   };
   targets.picture = [&, n](uint32_t offset) { return picture(n, offset); };
   HtmlLayout layout(book, b.words, targets);
-  for (uint32_t i = 0; i < book.headcount(); ++i) {
-    indexwords(n, i);
+  for (uint32_t i = 0; i < book.headcount(); i = b.ends[i])
     if (!write(dir_ + "/" + b.folder + "/h" + std::to_string(i + 1) + ".html", page(n, i, layout)))
       return false;
-  }
+  index_ += wordindex(b);
   return write(dir_ + "/" + b.folder + "/index.html", contents(b));
 }
 
-std::string Exporter::page(size_t n, uint32_t i, HtmlLayout& layout) {
+// The page that starts with heading `first`: its path, the way to the
+// pages before, after and above, its headings, and the sub-headings that
+// have pages of their own.
+std::string Exporter::page(size_t n, uint32_t first, HtmlLayout& layout) {
   const ExportBook& b = books_[n];
   const ipf::Book& book = b.open->book;
-  std::string booktitle = htmlescape(
-      b.open->text(book.header().title, strnlen(reinterpret_cast<const char*>(book.header().title), 48)));
-  if (booktitle.empty()) booktitle = htmlescape(basename(b.open->path));
-  auto link = [&](uint32_t h) {
-    return "<a href=\"h" + std::to_string(h + 1) + ".html\">" + htmlescape(b.titles[h]) + "</a>";
-  };
+  const std::string booktitle = htmlescape(b.title);
+  auto link = [&](uint32_t h) { return "<a href=\"" + b.href(h) + "\">" + htmlescape(b.titles[h]) + "</a>"; };
 
-  std::string out = pagehead(htmlescape(b.titles[i]) + " \u2014 " + booktitle, "../");
+  std::string out = pagehead(htmlescape(b.titles[first]) + " \u2014 " + booktitle, "../");
   out +=
       "</head>\n<body>\n<nav class=\"path\"><a href=\"../index.html\">Library</a> \u203a <a "
       "href=\"index.html\">" +
       booktitle + "</a>";
   std::vector<uint32_t> path;
-  for (int64_t p = b.parents[i]; p >= 0 && path.size() < 16; p = b.parents[size_t(p)])
+  for (int64_t p = b.parents[first]; p >= 0 && path.size() < 16; p = b.parents[size_t(p)])
     path.push_back(uint32_t(p));
   for (size_t k = path.size(); k-- > 0;) out += " \u203a " + link(path[k]);
   out += "</nav>\n";
 
-  // Previous and next among the headings of the contents (footnotes have
+  // Previous and next among the pages of the contents (footnotes have
   // neither); up to the heading this one belongs to, or the contents.
   std::string nav = "<nav class=\"pn\">";
-  if (book.level(i) > 0) {
-    for (uint32_t p = i; p-- > 0;)
-      if (book.level(p) > 0) {
-        nav += "<a rel=\"prev\" href=\"h" + std::to_string(p + 1) + ".html\">Previous</a>";
+  if (book.level(first) > 0) {
+    for (uint32_t p = first; p-- > 0;)
+      if (book.level(b.pages[p]) > 0) {
+        nav += "<a rel=\"prev\" href=\"h" + std::to_string(b.pages[p] + 1) + ".html\">Previous</a>";
         break;
       }
   }
-  nav += b.parents[i] >= 0 ? "<a rel=\"up\" href=\"h" + std::to_string(b.parents[i] + 1) + ".html\">Up</a>"
-                           : "<a rel=\"up\" href=\"index.html\">Contents</a>";
-  if (book.level(i) > 0) {
-    for (uint32_t q = i + 1; q < book.headcount(); ++q)
+  nav += b.parents[first] >= 0 ? "<a rel=\"up\" href=\"" + b.href(uint32_t(b.parents[first])) + "\">Up</a>"
+                               : "<a rel=\"up\" href=\"index.html\">Contents</a>";
+  if (book.level(first) > 0) {
+    for (uint32_t q = b.ends[first]; q < book.headcount(); q = b.ends[q])
       if (book.level(q) > 0) {
         nav += "<a rel=\"next\" href=\"h" + std::to_string(q + 1) + ".html\">Next</a>";
         break;
@@ -346,11 +400,16 @@ std::string Exporter::page(size_t n, uint32_t i, HtmlLayout& layout) {
   }
   nav += "<a href=\"../search.html\">Search</a></nav>\n";
   out += nav;
-  out += "<main>\n<h1 id=\"h" + std::to_string(i + 1) + "\">" + htmlescape(b.titles[i]) + "</h1>\n";
-  layout.heading(i, out);
+  out += "<main>\n";
+  for (uint32_t i = first; i < b.ends[first]; ++i) {
+    std::string h =
+        std::to_string(std::min(6u, 1 + book.level(i) - std::min(book.level(i), book.level(first))));
+    out += "<h" + h + " id=\"h" + std::to_string(i + 1) + "\">" + htmlescape(b.titles[i]) + "</h" + h + ">\n";
+    layout.heading(i, out);
+  }
   std::string children;
-  for (uint32_t c = i + 1; c < book.headcount() && book.level(c) > book.level(i); ++c)
-    if (b.parents[c] == int64_t(i)) children += "<li>" + link(c) + "</li>\n";
+  for (uint32_t c = b.ends[first]; c < book.headcount() && book.level(c) > book.level(first); ++c)
+    if (b.parents[c] == int64_t(first)) children += "<li>" + link(c) + "</li>\n";
   if (!children.empty()) out += "<ul class=\"sub\">\n" + children + "</ul>\n";
   out += "</main>\n" + nav + "</body>\n</html>\n";
   return out;
@@ -360,9 +419,7 @@ std::string Exporter::page(size_t n, uint32_t i, HtmlLayout& layout) {
 // sub-headings a <details> that opens on a click.
 std::string Exporter::contents(const ExportBook& b) {
   const ipf::Book& book = b.open->book;
-  std::string booktitle = htmlescape(
-      b.open->text(book.header().title, strnlen(reinterpret_cast<const char*>(book.header().title), 48)));
-  if (booktitle.empty()) booktitle = htmlescape(basename(b.open->path));
+  const std::string booktitle = htmlescape(b.title);
   std::string out = pagehead(booktitle, "../");
   out +=
       "</head>\n<body>\n<nav class=\"path\"><a href=\"../index.html\">Library</a> <a "
@@ -384,7 +441,7 @@ std::string Exporter::contents(const ExportBook& b) {
     uint32_t next = i + 1;
     while (next < book.headcount() && book.level(next) == 0) ++next;
     bool haschildren = next < book.headcount() && b.parents[next] == int64_t(i);
-    std::string a = "<a href=\"h" + std::to_string(i + 1) + ".html\">" + htmlescape(b.titles[i]) + "</a>";
+    std::string a = "<a href=\"" + b.href(i) + "\">" + htmlescape(b.titles[i]) + "</a>";
     std::string cls = h.hidden() ? " class=\"hidden\"" : "";
     if (haschildren) {
       out += "<li" + cls + "><details><summary>" + a + "</summary><ul>\n";
@@ -398,32 +455,95 @@ std::string Exporter::contents(const ExportBook& b) {
   return out;
 }
 
-// Adds heading i's words and title words to the word index.
-void Exporter::indexwords(size_t n, uint32_t i) {
-  const ExportBook& b = books_[n];
+// The book's part of search-index.js: its folder, titles, the page of each
+// heading, and each word (the key the search page looks up) with the
+// headings that hold it in their text or title.
+std::string Exporter::wordindex(const ExportBook& b) {
   const ipf::Book& book = b.open->book;
-  const uint64_t place = uint64_t(n) << 32 | i;
-  ipf::Sections secs = book.heading(i).sections;
-  for (uint32_t k = 0; k < secs.count; ++k) {
-    ipf::SectionReader r(book.section(secs.number(book, k)));
-    for (ipf::Token t = r.next(); t.kind != ipf::Token::End; t = r.next()) {
-      if (t.kind != ipf::Token::Word || !t.known || t.word >= lastseen_.size() || lastseen_[t.word] == i + 1)
-        continue;
-      lastseen_[t.word] = i + 1;
-      std::string key = indexkey(b.words[t.word]);
-      if (!key.empty()) index_[key].push_back(place);
+  const uint32_t count = book.headcount();
+  const size_t nwords = book.words().size();
+  // The headings of each dictionary word, counted and then filled in one
+  // array: four bytes per word and heading.
+  std::vector<uint32_t> start(nwords + 1), lastseen(nwords, 0);
+  std::vector<uint32_t> places;
+  for (int pass = 0; pass < 2; ++pass) {
+    std::fill(lastseen.begin(), lastseen.end(), 0);
+    std::vector<uint32_t> fill(start.begin(), start.end() - 1);
+    for (uint32_t i = 0; i < count; ++i) {
+      ipf::Sections secs = book.heading(i).sections;
+      for (uint32_t k = 0; k < secs.count; ++k) {
+        ipf::SectionReader r(book.section(secs.number(book, k)));
+        for (ipf::Token t = r.next(); t.kind != ipf::Token::End; t = r.next()) {
+          if (t.kind != ipf::Token::Word || !t.known || t.word >= nwords || lastseen[t.word] == i + 1)
+            continue;
+          lastseen[t.word] = i + 1;
+          if (pass == 0)
+            ++start[t.word + 1];
+          else
+            places[fill[t.word]++] = i;
+        }
+      }
+    }
+    if (pass == 0) {
+      for (size_t w = 0; w < nwords; ++w) start[w + 1] += start[w];
+      places.resize(start[nwords]);
     }
   }
-  const std::string& title = b.titles[i];
-  size_t from = title.find("  ");
-  from = from == std::string::npos ? 0 : from + 2;
-  while (from < title.size()) {
-    size_t end = title.find(' ', from);
-    if (end == std::string::npos) end = title.size();
-    std::string key = indexkey(title.substr(from, end - from));
-    if (!key.empty()) index_[key].push_back(place);
-    from = end + 1;
+  // Words that fold to the same key share it; title words are added.
+  std::map<std::string, std::vector<uint32_t>> keys;  // key -> dictionary words
+  for (size_t w = 0; w < nwords; ++w)
+    if (start[w + 1] > start[w]) {
+      std::string key = indexkey(b.words[w]);
+      if (!key.empty()) keys[key].push_back(uint32_t(w));
+    }
+  std::map<std::string, std::vector<uint32_t>> titlewords;  // key -> headings
+  for (uint32_t i = 0; i < count; ++i) {
+    const std::string& title = b.titles[i];
+    size_t from = title.find("  ") + 2;
+    while (from < title.size()) {
+      size_t end = title.find(' ', from);
+      if (end == std::string::npos) end = title.size();
+      std::string key = indexkey(title.substr(from, end - from));
+      if (!key.empty()) {
+        keys[key];
+        titlewords[key].push_back(i);
+      }
+      from = end + 1;
+    }
   }
+
+  std::string js = "ipfdocIndex.books.push({\"dir\": " + jsonstring(b.folder) +
+                   ", \"title\": " + jsonstring(b.title) + ",\n\"titles\": [";
+  for (uint32_t i = 0; i < count; ++i) js += (i ? "," : "") + jsonstring(b.titles[i]);
+  js += "],\n\"pages\": [";
+  for (uint32_t i = 0; i < count; ++i) js += (i ? "," : "") + std::to_string(b.pages[i]);
+  js += "],\n\"words\": {";
+  std::vector<uint32_t> headings;
+  bool firstkey = true;
+  for (const auto& [key, ws] : keys) {
+    headings.clear();
+    for (uint32_t w : ws)
+      headings.insert(headings.end(), places.begin() + start[w], places.begin() + start[w + 1]);
+    auto t = titlewords.find(key);
+    if (t != titlewords.end()) headings.insert(headings.end(), t->second.begin(), t->second.end());
+    // One word's headings are in order already; several sources merge.
+    if (ws.size() > 1 || t != titlewords.end()) {
+      std::sort(headings.begin(), headings.end());
+      headings.erase(std::unique(headings.begin(), headings.end()), headings.end());
+    }
+    js += firstkey ? "\n" : ",\n";
+    js += jsonstring(key);
+    js += ": [";
+    firstkey = false;
+    for (size_t k = 0; k < headings.size(); ++k) {
+      char number[16];
+      int len = std::snprintf(number, sizeof number, k ? ",%u" : "%u", headings[k]);
+      js.append(number, size_t(len));
+    }
+    js += ']';
+  }
+  js += "\n}});\n";
+  return js;
 }
 
 std::string Exporter::picture(size_t n, uint32_t offset) {
@@ -462,8 +582,7 @@ void Exporter::external(size_t n, uint8_t other, const std::string& id, std::str
     bool number = !id.empty() && id.size() <= 5 && id.find_first_not_of("0123456789") == std::string::npos;
     int64_t heading = number && std::stoul(id) <= 0xFFFF ? panelheading(book, uint16_t(std::stoul(id)))
                                                          : namedheading(book, id);
-    href = "../" + target.folder + "/" +
-           (heading >= 0 ? "h" + std::to_string(heading + 1) + ".html" : "index.html");
+    href = "../" + target.folder + "/" + (heading >= 0 ? target.href(uint32_t(heading)) : "index.html");
     return;
   }
 }
@@ -472,58 +591,12 @@ bool Exporter::writeindex() {
   std::string out = pagehead("Library", "");
   out += "</head>\n<body>\n<nav><a href=\"search.html\">Search</a></nav>\n<main>\n<h1>Library</h1>\n";
   out += "<table>\n<tr><th>Title</th><th>File</th><th>Headings</th></tr>\n";
-  for (const ExportBook& b : books_) {
-    const ipf::Book& book = b.open->book;
-    std::string title = htmlescape(
-        b.open->text(book.header().title, strnlen(reinterpret_cast<const char*>(book.header().title), 48)));
-    if (title.empty()) title = htmlescape(basename(b.open->path));
-    out += "<tr><td><a href=\"" + b.folder + "/index.html\">" + title + "</a></td><td>" +
-           htmlescape(basename(b.open->path)) + "</td><td>" + std::to_string(book.headcount()) +
+  for (const ExportBook& b : books_)
+    out += "<tr><td><a href=\"" + b.folder + "/index.html\">" + htmlescape(b.title) + "</a></td><td>" +
+           htmlescape(basename(b.open->path)) + "</td><td>" + std::to_string(b.open->book.headcount()) +
            "</td></tr>\n";
-  }
   out += "</table>\n</main>\n</body>\n</html>\n";
   return write(dir_ + "/index.html", out) && write(dir_ + "/ipfdoc.css", kStyle);
-}
-
-// The word index as a script: JSON in which "<" is escaped, assigned to
-// ipfdocIndex.
-bool Exporter::writesearch() {
-  std::string js = "var ipfdocIndex = {\"books\": [\n";
-  for (size_t n = 0; n < books_.size(); ++n) {
-    const ExportBook& b = books_[n];
-    const ipf::Book& book = b.open->book;
-    std::string title =
-        b.open->text(book.header().title, strnlen(reinterpret_cast<const char*>(book.header().title), 48));
-    if (title.empty()) title = basename(b.open->path);
-    js += std::string(n ? "," : "") + "{\"dir\": " + jsonstring(b.folder) +
-          ", \"title\": " + jsonstring(title) + ", \"titles\": [";
-    for (size_t i = 0; i < b.titles.size(); ++i) js += (i ? "," : "") + jsonstring(b.titles[i]);
-    js += "]}\n";
-  }
-  js += "], \"words\": {\n";
-  bool first = true;
-  for (auto& [key, places] : index_) {
-    std::sort(places.begin(), places.end());
-    places.erase(std::unique(places.begin(), places.end()), places.end());
-    js += std::string(first ? "" : ",\n") + jsonstring(key) + ": [";
-    first = false;
-    for (size_t k = 0; k < places.size(); ++k)
-      js += (k ? "," : "") + std::to_string(places[k] >> 32) + "," + std::to_string(places[k] & 0xFFFFFFFFu);
-    js += "]";
-  }
-  js += "\n}};\n";
-  std::string safe;
-  safe.reserve(js.size());
-  for (char c : js) safe += c == '<' ? "\\u003c" : std::string(1, c);
-  std::string page =
-      pagehead("Search", "") +
-      "<script src=\"search-index.js\"></script>\n<script src=\"search.js\"></script>\n</head>\n<body>\n"
-      "<nav><a href=\"index.html\">Library</a></nav>\n<main>\n<h1>Search</h1>\n"
-      "<form method=\"get\" action=\"search.html\"><p><input type=\"search\" name=\"q\" id=\"q\"/> "
-      "<button type=\"submit\">Search</button></p></form>\n"
-      "<p id=\"summary\"></p>\n<ul id=\"results\"></ul>\n</main>\n</body>\n</html>\n";
-  return write(dir_ + "/search-index.js", safe) && write(dir_ + "/search.js", kSearchScript) &&
-         write(dir_ + "/search.html", page);
 }
 
 // The folder to export into: made, with its parents, unless it is there.

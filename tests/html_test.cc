@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <regex>
+#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
@@ -59,30 +59,40 @@ std::string normalize(const std::string& path) {
   return out;
 }
 
+// The values of every href and src attribute of a page.
+std::vector<std::string> attributes(const std::string& page) {
+  std::vector<std::string> out;
+  for (const char* name : {" href=\"", " src=\""})
+    for (size_t at = page.find(name); at != std::string::npos; at = page.find(name, at + 1)) {
+      size_t from = at + std::strlen(name), end = page.find('"', from);
+      out.push_back(page.substr(from, end - from));
+    }
+  return out;
+}
+
 // The links of every page under `dir` that lead nowhere: a file that is not
 // there, or an anchor that its page does not have.
 std::vector<std::string> brokenlinks(const Sandbox& box, const std::string& dir) {
   std::vector<std::string> files, broken;
   listfiles(box.path(dir), "", files);
   std::set<std::string> have(files.begin(), files.end());
-  const std::regex link("(?:href|src)=\"([^\"]*)\"");
   for (const std::string& f : files) {
     if (f.size() < 5 || f.compare(f.size() - 5, 5, ".html") != 0) continue;
     std::string page = box.read(dir + "/" + f);
     std::string folder = f.find('/') == std::string::npos ? "" : f.substr(0, f.rfind('/') + 1);
-    for (std::sregex_iterator m(page.begin(), page.end(), link), end; m != end; ++m) {
-      std::string target = (*m)[1], anchor;
+    for (const std::string& link : attributes(page)) {
+      std::string target = link, anchor;
       if (target.find('#') != std::string::npos) {
         anchor = target.substr(target.find('#') + 1);
         target = target.substr(0, target.find('#'));
       }
       std::string path = target.empty() ? f : normalize(folder + target);
       if (!have.count(path)) {
-        broken.push_back(f + " -> " + (*m)[1].str());
+        broken.push_back(f + " -> " + link);
         continue;
       }
       if (!anchor.empty() && !contains(box.read(dir + "/" + path), "id=\"" + anchor + "\""))
-        broken.push_back(f + " -> " + (*m)[1].str() + " (no anchor)");
+        broken.push_back(f + " -> " + link + " (no anchor)");
     }
   }
   return broken;
@@ -107,13 +117,18 @@ struct Library {
     TextBuilder t = guide.text().say("Read");
     t.escape({4, 0x05, 1, 0}).say("the details").escape({2, 0x08});
     t.say("and").escape({4, 0x1D, 7, 0}).say("panel seven").escape({2, 0x08});
-    t.say("and").escape({4, 0x07, 2, 0}).say("a note").escape({2, 0x08}).para();
+    t.say("and").escape({4, 0x07, 4, 0}).say("a note").escape({2, 0x08}).para();
     t.escape({7, 0x1F, 0, 3, 'o', 'n', 'e'}).say("the reference").escape({2, 0x08});
     t.escape({7, 0x1F, 1, 3, 't', 'w', 'o'}).say("elsewhere").escape({2, 0x08}).para();
     t.say("<script>alert(\"x\")</script> & 'so'").para();
     t.escape({7, 0x0E, 0x04, o0, o1, 0, 0}).escape({7, 0x0E, 0x10, o0, o1, 0, 0});
     guide.heading(1, "Start <here>", t);
     guide.heading(2, "Details", guide.text().say("More text."));
+    // A sub-heading too long to share its parent's page.
+    guide.heading(1, "Part two", guide.text().say("Intro"));
+    TextBuilder long_ = guide.text();
+    for (int k = 0; k < 17000; ++k) long_.say("x");
+    guide.heading(2, "Long", long_);
     guide.headings.push_back(HeadingSpec{0x00, {}, {guide.section(guide.text().say("Noted."))}, "", {}});
     guide.panels = {{7, 1}};
     ref.booktitle = "Reference";
@@ -134,46 +149,55 @@ TEST(Html, ALibraryWithEveryLinkResolved) {
   IpfdocRun r = ipfdoc(box, {"html", "-o", box.path("site"), guide, ref});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
-  for (const char* f :
-       {"site/index.html", "site/search.html", "site/search.js", "site/search-index.js", "site/ipfdoc.css",
-        "site/guide_inf/index.html", "site/guide_inf/h1.html", "site/guide_inf/h2.html",
-        "site/guide_inf/h3.html", "site/REF_INF/h2.html", "site/guide_inf/images/00000000.png"})
+  // Heading 2 shares the page of heading 1; 4 is too long to share the
+  // page of 3; the footnote 5 has its own.
+  for (const char* f : {"site/index.html", "site/search.html", "site/search.js", "site/search-index.js",
+                        "site/ipfdoc.css", "site/guide_inf/index.html", "site/guide_inf/h1.html",
+                        "site/guide_inf/h3.html", "site/guide_inf/h4.html", "site/guide_inf/h5.html",
+                        "site/REF_INF/h2.html", "site/guide_inf/images/00000000.png"})
     EXPECT_TRUE(box.exists(f)) << f;
+  EXPECT_FALSE(box.exists("site/guide_inf/h2.html"));
   EXPECT_EQ(brokenlinks(box, "site"), std::vector<std::string>());
 
   std::string page = box.read("site/guide_inf/h1.html");
   for (const char* want : {
            "<h1 id=\"h1\">1  Start &lt;here&gt;</h1>",
-           "<a href=\"h2.html\">the details</a>",
-           "<a href=\"h2.html\">panel seven</a>",
-           "<a href=\"h3.html\">a note</a>",
+           "<h2 id=\"h2\">2  Details</h2>",
+           "<a href=\"h1.html#h2\">the details</a>",
+           "<a href=\"h1.html#h2\">panel seven</a>",
+           "<a href=\"h5.html\">a note</a>",
            "<a href=\"../REF_INF/index.html\">the reference</a>",
            "elsewhere <span class=\"book\">(MISSING.INF)</span>",
            "&lt;script&gt;alert(&quot;x&quot;)&lt;/script&gt; &amp; &#39;so&#39;",
            "<div class=\"pic c\"><img src=\"images/00000000.png\" width=\"3\" height=\"2\" "
            "alt=\"picture\"/></div>",
            "<span class=\"pic\"><img src=\"images/00000000.png\"",
-           "<a rel=\"next\" href=\"h2.html\">Next</a>",
+           "<a rel=\"next\" href=\"h3.html\">Next</a>",
            "<a href=\"index.html\">The &lt;b&gt;Guide&lt;/b&gt;</a>",
        })
     EXPECT_TRUE(contains(page, want)) << want << "\n" << page;
   EXPECT_FALSE(contains(page, "<script>"));
-  // The heading path and the way up from a sub-heading.
-  std::string details = box.read("site/guide_inf/h2.html");
-  EXPECT_TRUE(contains(details, "<a href=\"h1.html\">1  Start &lt;here&gt;</a></nav>"));
-  EXPECT_TRUE(contains(details, "<a rel=\"up\" href=\"h1.html\">Up</a>"));
+  // A page of its own lists its sub-headings; the sub-heading's page has
+  // the heading path and the way up and back.
+  EXPECT_TRUE(contains(box.read("site/guide_inf/h3.html"), "<li><a href=\"h4.html\">4  Long</a></li>"));
+  std::string sub = box.read("site/guide_inf/h4.html");
+  EXPECT_TRUE(contains(sub, "<a href=\"h3.html\">3  Part two</a></nav>")) << sub.substr(0, 800);
+  EXPECT_TRUE(
+      contains(sub, "<a rel=\"prev\" href=\"h3.html\">Previous</a><a rel=\"up\" href=\"h3.html\">Up</a>"));
   // Contents: a tree of details; the footnote is not in it.
   std::string contents = box.read("site/guide_inf/index.html");
   EXPECT_TRUE(contains(contents,
                        "<li><details><summary><a href=\"h1.html\">1  Start &lt;here&gt;</a></summary><ul>\n"
-                       "<li><a href=\"h2.html\">2  Details</a></li>\n</ul></details></li>"))
+                       "<li><a href=\"h1.html#h2\">2  Details</a></li>\n</ul></details></li>"))
       << contents;
-  EXPECT_FALSE(contains(contents, "h3.html"));
-  // The word index: words of the text and of titles, to book and heading.
+  EXPECT_FALSE(contains(contents, "h5.html"));
+  // The word index: words of the text and of titles, to each book's
+  // headings, and the page of each heading.
   std::string index = box.read("site/search-index.js");
-  EXPECT_TRUE(contains(index, "\"details\": [0,0,0,1]")) << index;
-  EXPECT_TRUE(contains(index, "\"beta\": [1,1]") || contains(index, "\"alpha\": [1,0]")) << index;
-  EXPECT_TRUE(contains(index, "\\u003c/script")) << index;
+  EXPECT_TRUE(contains(index, "\"details\": [0,1]")) << index.substr(0, 2000);
+  EXPECT_TRUE(contains(index, "\"alpha\": [0]")) << index.substr(0, 2000);
+  EXPECT_TRUE(contains(index, "\"pages\": [0,0,2,3,4]"));
+  EXPECT_TRUE(contains(index, "\\u003c/script")) << index.substr(0, 2000);
   EXPECT_FALSE(contains(index, "<"));
 }
 
