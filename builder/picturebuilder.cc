@@ -110,6 +110,8 @@ ByteString bitmap(const BitmapSpec& s) {
     put16(f, info + 8, 1);
     put16(f, info + 10, s.bpp);
   }
+  if (s.bpp <= 8 && s.zerosbeforepalette)
+    f.resize(f.size() + (size_t(1) << s.bpp) * (s.longheader ? 4 : 3), 0);
   if (s.bpp <= 8)
     for (size_t e = 0; e < (size_t(1) << s.bpp); ++e) {
       std::array<uint8_t, 3> rgb = e < s.palette.size() ? s.palette[e] : std::array<uint8_t, 3>{};
@@ -128,6 +130,7 @@ ByteString bitmap(const BitmapSpec& s) {
   for (size_t k = 0; k < s.rows.size(); k += block) {
     ByteString raw(s.rows.begin() + ptrdiff_t(k),
                    s.rows.begin() + ptrdiff_t(std::min(k + block, s.rows.size())));
+    if (s.surplusbyte && k + block >= s.rows.size()) raw.push_back(0x5A);
     ByteString coded = s.coding == Coding::RunLength ? runlength(raw)
                        : s.coding == Coding::Lzw     ? lzw(raw)
                                                      : raw;

@@ -23,6 +23,10 @@ struct BitmapSpec {
   size_t rowsperblock = 0;  // 0: as many rows as 65535 bytes hold
   bool longheader = false;  // a 64-byte info header with 4-byte palette entries
   bool array = false;       // inside a bitmap-array header
+  // What another compiler writes: as many zero bytes as the palette takes
+  // before the palette, and a byte past the picture in the last block.
+  bool zerosbeforepalette = false;
+  bool surplusbyte = false;
 };
 
 // Bytes per row: bpp x width bits, padded to 4 bytes.

@@ -58,8 +58,8 @@ int html(const std::vector<std::string>& paths, const std::string& folder, int c
 
 // The PNG file name of the picture at `offset` from the image base.
 std::string picturename(uint32_t offset);
-// Makes the folder `path` unless it is there; false with `error` when it
-// cannot be made or is not a folder.
+// Makes the folder `path`, and its parents, unless it is there; false with
+// `error` when it cannot be made or is not a folder.
 bool makefolder(const std::string& path, std::string& error);
 
 }  // namespace ipfdoc

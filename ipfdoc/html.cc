@@ -599,18 +599,11 @@ bool Exporter::writeindex() {
   return write(dir_ + "/index.html", out) && write(dir_ + "/ipfdoc.css", kStyle);
 }
 
-// The folder to export into: made, with its parents, unless it is there.
-bool exportfolder(const std::string& dir, std::string& error) {
-  for (size_t slash = dir.find('/', 1); slash != std::string::npos; slash = dir.find('/', slash + 1))
-    if (mkdir(dir.substr(0, slash).c_str(), 0777) != 0 && errno != EEXIST) break;
-  return makefolder(dir, error);
-}
-
 }  // namespace
 
 int html(const std::vector<std::string>& paths, const std::string& folder, int codepage, Messages& messages) {
   std::string error;
-  if (!exportfolder(folder, error)) {
+  if (!makefolder(folder, error)) {
     messages.add(folder, error);
     return 2;
   }

@@ -21,6 +21,8 @@ std::string picturename(uint32_t offset) {
 }
 
 bool makefolder(const std::string& path, std::string& error) {
+  for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1))
+    if (mkdir(path.substr(0, slash).c_str(), 0777) != 0 && errno != EEXIST) break;
   if (mkdir(path.c_str(), 0777) == 0 || errno == EEXIST) {
     struct stat info;
     if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return true;

@@ -33,8 +33,8 @@ struct BlockBytes {
 //   c = 0x80   a byte v: 0 or 1 takes a u16 count n, and 0x00 or 0xFF is
 //              written n + 1 times; else a pair of bytes, written v + 1 times;
 //   c > 0x80   (c & 0x7F) + 1 bytes written as they are.
-bool runlength(BlockBytes in, size_t want, std::vector<uint8_t>& out) {
-  const size_t limit = out.size() + want;
+bool runlength(BlockBytes in, size_t most, std::vector<uint8_t>& out) {
+  const size_t limit = out.size() + most;
   auto put = [&](uint8_t b, size_t n) {
     if (n > limit - out.size()) return false;
     out.insert(out.end(), n, b);
@@ -64,13 +64,13 @@ bool runlength(BlockBytes in, size_t want, std::vector<uint8_t>& out) {
     }
     if (in.overrun) return false;
   }
-  return out.size() == limit;
+  return true;
 }
 
 // LZW: codes read most significant bit first, 9 bits wide growing to 12;
 // 256 clears the table, 257 ends the data, new entries start at 258. The
 // width grows as soon as the next free code reaches 2^width - 1.
-bool lzw(BlockBytes in, size_t want, std::vector<uint8_t>& out) {
+bool lzw(BlockBytes in, size_t most, std::vector<uint8_t>& out) {
   constexpr unsigned kMaxWidth = 12, kTable = 1u << kMaxWidth;
   constexpr unsigned kClear = 256, kEnd = 257, kFirst = 258;
   static_assert(kFirst < kTable);
@@ -81,7 +81,7 @@ bool lzw(BlockBytes in, size_t want, std::vector<uint8_t>& out) {
     suffix[k] = first[k] = uint8_t(k);
     length[k] = 1;
   }
-  const size_t limit = out.size() + want;
+  const size_t limit = out.size() + most;
   unsigned width = 9, nextcode = kFirst;
   int prev = -1;
   uint32_t bits = 0;
@@ -134,34 +134,50 @@ bool lzw(BlockBytes in, size_t want, std::vector<uint8_t>& out) {
     prev = int(code);
     if (nextcode >= (1u << width) - 1 && width < kMaxWidth) ++width;
   }
-  return out.size() == limit;
+  return true;
 }
 
 // The block at `at`, of `size` bytes on file, decoded to `want` bytes.
-bool block(const ipf::Bytes& file, uint64_t at, uint32_t size, size_t want, std::vector<uint8_t>& out,
-           std::string& error) {
-  uint8_t coding = file.at(at);
+// Up to `surplus` bytes more are decoded and dropped: another compiler ends
+// the last block of a picture with a byte past the picture.
+bool block(const ipf::Bytes& file, uint64_t at, uint32_t size, size_t want, size_t surplus,
+           std::vector<uint8_t>& out, std::string& error) {
+  const uint8_t coding = file.at(at);
   BlockBytes in{file, at + 1, at + size};
+  const size_t before = out.size();
   bool ok = false;
   switch (coding) {
     case 0:
-      if (size - 1 == want) {
-        for (size_t k = 0; k < want; ++k) out.push_back(in.next());
-        ok = true;
-      }
+      ok = size - 1 >= want && size - 1 - want <= surplus;
+      for (size_t k = 0; ok && k < want; ++k) out.push_back(in.next());
       break;
     case 1:
-      ok = runlength(in, want, out);
+      ok = runlength(in, want + surplus, out);
       break;
     case 2:
-      ok = lzw(in, want, out);
+      ok = lzw(in, want + surplus, out);
       break;
     default:
       error = "a block of unknown coding " + std::to_string(coding) + " at offset " + std::to_string(at);
       return false;
   }
-  if (!ok) error = "a block at offset " + std::to_string(at) + " does not decode to its size";
-  return ok;
+  ok = ok && out.size() - before >= want;
+  if (!ok) {
+    error = "a block at offset " + std::to_string(at) + " does not decode to its size";
+    return false;
+  }
+  out.resize(before + want);
+  return true;
+}
+
+// Whether compressed blocks start at `data`: a data size that the file
+// holds, a block size of whole rows, and a first block of a known coding.
+bool blocksstart(const ipf::Bytes& file, uint64_t data, size_t rowsize) {
+  uint32_t size = file.le32(data);
+  uint32_t blocksize = file.le16(data + 4);
+  uint32_t first = file.le16(data + 6);
+  return size > 3 && data + 4 + uint64_t(size) <= file.size() && blocksize > 0 && blocksize % rowsize == 0 &&
+         first > 0 && first <= size - 2 && file.at(data + 8) <= 2;
 }
 
 }  // namespace
@@ -194,7 +210,7 @@ bool decodepicture(const ipf::Bytes& file, uint64_t at, Picture& out, std::strin
     error = "an info header of unknown size " + std::to_string(infosize);
     return false;
   }
-  if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 24) {
+  if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 24 && bpp != 32) {
     error = std::to_string(bpp) + " bits per pixel";
     return false;
   }
@@ -207,9 +223,17 @@ bool decodepicture(const ipf::Bytes& file, uint64_t at, Picture& out, std::strin
   }
   const size_t rowsize = size_t((bpp * width + 31) / 32 * 4);
   const uint64_t rawsize = uint64_t(rowsize) * height;
-  const uint64_t palette = info + infosize;
-  const unsigned entries = bpp == 24 ? 0 : 1u << bpp, entrysize = infosize == 12 ? 3 : 4;
+  uint64_t palette = info + infosize;
+  const unsigned entries = bpp > 8 ? 0 : 1u << bpp, entrysize = infosize == 12 ? 3 : 4;
   uint64_t data = palette + uint64_t(entries) * entrysize;
+  // Another compiler writes as many zero bytes as the palette takes before
+  // the palette: when the blocks do not start where they should but do
+  // one palette further on, the palette is read there.
+  if (type == kCompressed && entries && !blocksstart(file, data, rowsize) &&
+      blocksstart(file, data + uint64_t(entries) * entrysize, rowsize)) {
+    palette = data;
+    data += uint64_t(entries) * entrysize;
+  }
 
   std::vector<uint8_t> raw;
   if (type == kPlain) {
@@ -246,7 +270,8 @@ bool decodepicture(const ipf::Bytes& file, uint64_t at, Picture& out, std::strin
         return false;
       }
       size_t want = std::min<uint64_t>(blocksize, rawsize - raw.size());
-      if (!block(file, p, size, want, raw, error)) return false;
+      size_t surplus = want == rawsize - raw.size() ? rowsize - 1 : 0;
+      if (!block(file, p, size, want, surplus, raw, error)) return false;
       p += size;
     }
   }
@@ -259,10 +284,11 @@ bool decodepicture(const ipf::Bytes& file, uint64_t at, Picture& out, std::strin
   for (uint64_t y = 0; y < height; ++y) {
     const uint8_t* row = raw.data() + (height - 1 - y) * rowsize;  // bottom-up
     for (uint64_t x = 0; x < width; ++x, px += 3) {
-      if (bpp == 24) {
-        px[0] = row[3 * x + 2];
-        px[1] = row[3 * x + 1];
-        px[2] = row[3 * x];
+      if (bpp > 8) {
+        const uint8_t* bgr = row + x * (bpp / 8);
+        px[0] = bgr[2];
+        px[1] = bgr[1];
+        px[2] = bgr[0];
         continue;
       }
       unsigned bit = unsigned(x * bpp);

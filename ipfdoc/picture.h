@@ -6,8 +6,8 @@
 // compressed, "BM" plain), an info header of 12 bytes (u16 width, height,
 // planes, bits per pixel) or more (u32 width, height, u16 planes, bits per
 // pixel), the palette (2^bpp entries of B,G,R, or B,G,R,0 after a long
-// info header; none for 24 bits), then the rows, bottom-up, each padded to
-// 4 bytes. A compressed bitmap holds its rows in blocks, each stored,
+// info header; none for 24 and 32 bits), then the rows, bottom-up, each
+// padded to 4 bytes. A compressed bitmap holds its rows in blocks, each stored,
 // run-length or LZW coded (see picture.cc).
 #pragma once
 
@@ -24,7 +24,7 @@ namespace ipfdoc {
 struct Picture {
   uint32_t width = 0;
   uint32_t height = 0;
-  unsigned bpp = 0;          // as stored: 1, 4, 8 or 24
+  unsigned bpp = 0;          // as stored: 1, 4, 8, 24 or 32
   std::vector<uint8_t> rgb;  // top row first, R,G,B per pixel
 };
 

@@ -4,6 +4,7 @@
 
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <array>
 #include <functional>
@@ -35,11 +36,12 @@ BitmapSpec pattern(uint32_t w, uint32_t h, uint16_t bpp) {
   for (uint32_t y = 0; y < h; ++y) {
     uint8_t* r = s.rows.data() + (h - 1 - y) * row;  // bottom-up
     for (uint32_t x = 0; x < w; ++x) {
-      unsigned v = y >= h - 2 ? 1 : (x * 7 + y * 3) % (bpp == 24 ? 256 : 1u << bpp);
-      if (bpp == 24) {
-        r[3 * x] = uint8_t(v);
-        r[3 * x + 1] = uint8_t(v + 1);
-        r[3 * x + 2] = uint8_t(v + 2);
+      unsigned v = y >= h - 2 ? 1 : (x * 7 + y * 3) % (bpp > 8 ? 256 : 1u << bpp);
+      if (bpp > 8) {
+        uint8_t* px = r + x * (bpp / 8);
+        px[0] = uint8_t(v);
+        px[1] = uint8_t(v + 1);
+        px[2] = uint8_t(v + 2);
       } else {
         unsigned bit = x * bpp;
         r[bit / 8] = uint8_t(r[bit / 8] | v << (8 - bpp - bit % 8));
@@ -51,8 +53,8 @@ BitmapSpec pattern(uint32_t w, uint32_t h, uint16_t bpp) {
 
 // The R,G,B that pattern() gives pixel (x, y).
 std::array<uint8_t, 3> expected(const BitmapSpec& s, uint32_t x, uint32_t y) {
-  unsigned v = y >= s.height - 2 ? 1 : (x * 7 + y * 3) % (s.bpp == 24 ? 256 : 1u << s.bpp);
-  if (s.bpp == 24) return {uint8_t(v + 2), uint8_t(v + 1), uint8_t(v)};
+  unsigned v = y >= s.height - 2 ? 1 : (x * 7 + y * 3) % (s.bpp > 8 ? 256 : 1u << s.bpp);
+  if (s.bpp > 8) return {uint8_t(v + 2), uint8_t(v + 1), uint8_t(v)};
   return s.palette[v];
 }
 
@@ -70,6 +72,7 @@ TEST(Picture, EveryCodingDepthAndHeaderDecodesToItsPixels) {
     Coding coding;
     size_t rowsperblock;
     bool longheader, array;
+    bool other = false;  // the other compiler's palette and last block
   };
   const Case cases[] = {
       {13, 5, 1, Coding::Stored, 0, false, false},
@@ -87,6 +90,11 @@ TEST(Picture, EveryCodingDepthAndHeaderDecodesToItsPixels) {
       // Enough codes for the LZW width to reach 12 bits and the table to fill.
       {400, 300, 8, Coding::Lzw, 0, false, false},
       {200, 600, 4, Coding::Lzw, 100, false, false},
+      {7, 4, 32, Coding::Lzw, 3, false, false},
+      {7, 4, 32, Coding::RunLength, 0, true, false},
+      {13, 5, 4, Coding::Lzw, 2, false, false, true},
+      {13, 5, 8, Coding::RunLength, 0, false, false, true},
+      {13, 5, 1, Coding::Stored, 0, false, false, true},
   };
   for (const Case& c : cases) {
     BitmapSpec s = pattern(c.w, c.h, c.bpp);
@@ -94,6 +102,7 @@ TEST(Picture, EveryCodingDepthAndHeaderDecodesToItsPixels) {
     s.rowsperblock = c.rowsperblock;
     s.longheader = c.longheader;
     s.array = c.array;
+    s.zerosbeforepalette = s.surplusbyte = c.other;
     ipfdoc::Picture p;
     std::string error;
     SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " bpp " + std::to_string(c.bpp) +
@@ -192,12 +201,10 @@ TEST(Picture, DamageIsReportedNeverRead) {
   }
 }
 
-// Every picture that the real books place decodes, to a size that its
-// header gives.
-TEST(Picture, EveryPictureOfTheRealBooksDecodes) {
-  std::string folder = IPF_CORPUS "/real";
+// Decodes every picture placed by the books in `folder`; their number.
+size_t corpuspictures(const std::string& folder) {
   DIR* d = opendir(folder.c_str());
-  if (!d) GTEST_SKIP() << "no corpus at " << folder;
+  if (!d) return 0;
   size_t pictures = 0;
   for (dirent* e; (e = readdir(d));) {
     std::string path = folder + "/" + e->d_name;
@@ -214,5 +221,14 @@ TEST(Picture, EveryPictureOfTheRealBooksDecodes) {
     }
   }
   closedir(d);
-  EXPECT_EQ(pictures, 288u);
+  return pictures;
+}
+
+// Every picture that the books of the corpus place decodes, to a size that
+// its header gives: those of the original compiler, and those of another,
+// which puts zeros before the palette and a byte past the picture.
+TEST(Picture, EveryPictureOfTheCorpusDecodes) {
+  if (access(IPF_CORPUS "/real", R_OK) != 0) GTEST_SKIP() << "no corpus at " IPF_CORPUS;
+  EXPECT_EQ(corpuspictures(IPF_CORPUS "/real"), 288u);
+  EXPECT_EQ(corpuspictures(IPF_CORPUS "/ipf-built"), 99u);
 }
