@@ -77,6 +77,21 @@ text=$(best "$ipfdoc text -w 80 max.inf > doc.txt" doc.txt)
 row "ipfdoc text of max.inf" "${text}s"
 row "ratio to the conversion (bar: 2)" "$(python3 -c "print(f'{$text/$conv:.2f}')")"
 row "peak memory of it, KB" "$(peak "$ipfdoc" text -w 80 max.inf)"
+html=$(best "rm -rf site && $ipfdoc html -o site max.inf")
+row "ipfdoc html of max.inf ($(find site -name '*.html' | wc -l) pages)" "${html}s"
+row "ratio to ipfdoc text (bar: 3)" "$(python3 -c "print(f'{$html/$text:.2f}')")"
+row "peak memory of it, KB (bar: 2 x book + 64 MB)" "$(rm -rf site; peak "$ipfdoc" html -o site max.inf) / $(( 2 * $(size max.inf) / 1024 + 65536 ))"
+if [ -d "$corpus/real" ]; then
+  real=$(find "$corpus/real" -type f | sort)
+  # shellcheck disable=SC2086
+  row "ipfdoc images of every real book" "$(best "rm -rf pics; for f in \$(find $corpus/real -type f); do $ipfdoc images -o pics/\$(basename \$f) \$f; done > pics.txt")s, $(wc -l < pics.txt) pictures"
+  reals=$(echo "$real" | tr '\n' ' ')
+  rtext=$(best "for f in $reals; do $ipfdoc text -w 80 \$f; done > /dev/null")
+  rhtml=$(best "rm -rf rsite && $ipfdoc html -o rsite $reals")
+  row "ipfdoc text of the $(echo "$real" | wc -l) real books" "${rtext}s"
+  row "ipfdoc html of them, one site" "${rhtml}s"
+  row "ratio (bar: 3)" "$(python3 -c "print(f'{$rhtml/$rtext:.2f}')")"
+fi
 
 if [ -d "$corpus" ]; then
   : > list.txt

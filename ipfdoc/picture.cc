@@ -279,24 +279,33 @@ bool decodepicture(const ipf::Bytes& file, uint64_t at, Picture& out, std::strin
   out.width = uint32_t(width);
   out.height = uint32_t(height);
   out.bpp = bpp;
-  out.rgb.resize(size_t(width * height * 3));
-  uint8_t* px = out.rgb.data();
+  if (entries) {
+    out.palette.resize(3 * size_t(entries));
+    for (unsigned k = 0; k < entries; ++k) {
+      uint64_t e = palette + uint64_t(k) * entrysize;
+      out.palette[3 * k] = file.at(e + 2);
+      out.palette[3 * k + 1] = file.at(e + 1);
+      out.palette[3 * k + 2] = file.at(e);
+    }
+  }
+  out.pixels.resize(size_t(width * height) * (entries ? 1 : 3));
+  uint8_t* px = out.pixels.data();
   for (uint64_t y = 0; y < height; ++y) {
     const uint8_t* row = raw.data() + (height - 1 - y) * rowsize;  // bottom-up
-    for (uint64_t x = 0; x < width; ++x, px += 3) {
+    if (bpp == 8) {
+      px = std::copy(row, row + width, px);
+      continue;
+    }
+    for (uint64_t x = 0; x < width; ++x) {
       if (bpp > 8) {
         const uint8_t* bgr = row + x * (bpp / 8);
-        px[0] = bgr[2];
-        px[1] = bgr[1];
-        px[2] = bgr[0];
-        continue;
+        *px++ = bgr[2];
+        *px++ = bgr[1];
+        *px++ = bgr[0];
+      } else {
+        unsigned bit = unsigned(x * bpp);
+        *px++ = uint8_t((row[bit / 8] >> (8 - bpp - bit % 8)) & ((1u << bpp) - 1));
       }
-      unsigned bit = unsigned(x * bpp);
-      unsigned index = (row[bit / 8] >> (8 - bpp - bit % 8)) & ((1u << bpp) - 1);
-      uint64_t e = palette + uint64_t(index) * entrysize;
-      px[0] = file.at(e + 2);
-      px[1] = file.at(e + 1);
-      px[2] = file.at(e);
     }
   }
   return true;

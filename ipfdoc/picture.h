@@ -11,6 +11,7 @@
 // run-length or LZW coded (see picture.cc).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -24,8 +25,19 @@ namespace ipfdoc {
 struct Picture {
   uint32_t width = 0;
   uint32_t height = 0;
-  unsigned bpp = 0;          // as stored: 1, 4, 8, 24 or 32
-  std::vector<uint8_t> rgb;  // top row first, R,G,B per pixel
+  unsigned bpp = 0;  // as stored: 1, 4, 8, 24 or 32
+  // Up to 8 bits per pixel: the palette, R,G,B for each of its 2^bpp
+  // entries, and a palette index per pixel. Deeper: R,G,B per pixel.
+  std::vector<uint8_t> palette;
+  std::vector<uint8_t> pixels;  // top row first
+
+  bool indexed() const { return bpp <= 8; }
+  // The R,G,B of pixel (x, y), y from the top.
+  std::array<uint8_t, 3> rgb(uint32_t x, uint32_t y) const {
+    size_t at = size_t(y) * width + x;
+    const uint8_t* c = indexed() ? palette.data() + 3 * size_t(pixels[at]) : pixels.data() + 3 * at;
+    return {c[0], c[1], c[2]};
+  }
 };
 
 // Decodes the picture whose header starts at file offset `at`. On damage

@@ -13,7 +13,7 @@ namespace {
 
 // libpng reports errors by a long jump back into the function that set it
 // up; writerows() keeps only plain values on its frame for that reason.
-bool writerows(std::FILE* f, const Picture& picture, png_bytep* rows) {
+bool writerows(std::FILE* f, const Picture& picture, png_bytep* rows, png_colorp colours) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   if (!png) return false;
   png_infop info = png_create_info_struct(png);
@@ -22,8 +22,21 @@ bool writerows(std::FILE* f, const Picture& picture, png_bytep* rows) {
     return false;
   }
   png_init_io(png, f);
-  png_set_IHDR(png, info, picture.width, picture.height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  if (picture.indexed()) {
+    // The stored palette and an index per pixel, unfiltered, as palette
+    // images compress best.
+    png_set_IHDR(png, info, picture.width, picture.height, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_PLTE(png, info, colours, int(picture.palette.size() / 3));
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+  } else {
+    png_set_IHDR(png, info, picture.width, picture.height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  }
+  // One of zlib's fast levels: over the real books the files come out a
+  // fifth larger than at the default level, in three quarters of the time,
+  // which keeps a library's export within a few times its text.
+  png_set_compression_level(png, 3);
   png_write_info(png, info);
   png_write_image(png, rows);
   png_write_end(png, nullptr);
@@ -34,15 +47,19 @@ bool writerows(std::FILE* f, const Picture& picture, png_bytep* rows) {
 }  // namespace
 
 bool writepng(const Picture& picture, const std::string& path, std::string& error) {
+  const size_t rowbytes = size_t(picture.width) * (picture.indexed() ? 1 : 3);
   std::vector<png_bytep> rows(picture.height);
   for (uint32_t y = 0; y < picture.height; ++y)
-    rows[y] = const_cast<png_bytep>(picture.rgb.data() + size_t(y) * picture.width * 3);
+    rows[y] = const_cast<png_bytep>(picture.pixels.data() + y * rowbytes);
+  std::vector<png_color> colours(picture.palette.size() / 3);
+  for (size_t k = 0; k < colours.size(); ++k)
+    colours[k] = {picture.palette[3 * k], picture.palette[3 * k + 1], picture.palette[3 * k + 2]};
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) {
     error = std::strerror(errno);
     return false;
   }
-  bool ok = writerows(f, picture, rows.data());
+  bool ok = writerows(f, picture, rows.data(), colours.data());
   ok = std::fclose(f) == 0 && ok;
   if (!ok) {
     error = "cannot be written";

@@ -111,13 +111,10 @@ TEST(Picture, EveryCodingDepthAndHeaderDecodesToItsPixels) {
     EXPECT_EQ(p.width, c.w);
     EXPECT_EQ(p.height, c.h);
     EXPECT_EQ(p.bpp, c.bpp);
-    ASSERT_EQ(p.rgb.size(), size_t(c.w) * c.h * 3);
+    ASSERT_EQ(p.pixels.size(), size_t(c.w) * c.h * (c.bpp <= 8 ? 1 : 3));
     for (uint32_t y = 0; y < c.h; ++y)
-      for (uint32_t x = 0; x < c.w; ++x) {
-        std::array<uint8_t, 3> want = expected(s, x, y);
-        const uint8_t* got = p.rgb.data() + (size_t(y) * c.w + x) * 3;
-        ASSERT_TRUE(got[0] == want[0] && got[1] == want[1] && got[2] == want[2]) << "pixel " << x << "," << y;
-      }
+      for (uint32_t x = 0; x < c.w; ++x)
+        ASSERT_EQ(p.rgb(x, y), expected(s, x, y)) << "pixel " << x << "," << y;
   }
 }
 
@@ -142,9 +139,9 @@ TEST(Picture, RunLengthPairsAndCountedRuns) {
   // Row 0 on file is the bottom row: AA BB AA BB AA BB AA BB.
   const uint8_t bottom[] = {0xAA, 0xBB, 0xAA, 0xBB, 0xAA, 0xBB, 0xAA, 0xBB};
   const uint8_t top[] = {0, 0, 0, 0, 0xFF, 0xFF, 7, 9};
-  for (int x = 0; x < 8; ++x) {
-    EXPECT_EQ(p.rgb[size_t(8 + x) * 3], s.palette[bottom[x]][0]) << x;
-    EXPECT_EQ(p.rgb[size_t(x) * 3], s.palette[top[x]][0]) << x;
+  for (uint32_t x = 0; x < 8; ++x) {
+    EXPECT_EQ(p.pixels[8 + x], bottom[x]) << x;
+    EXPECT_EQ(p.pixels[x], top[x]) << x;
   }
 }
 
@@ -216,7 +213,7 @@ size_t corpuspictures(const std::string& folder) {
       std::string error;
       EXPECT_TRUE(ipfdoc::decodepicture(f.bytes(), uint64_t(book.header().imagebase) + offset, p, error))
           << path << " at " << offset << ": " << error;
-      EXPECT_EQ(p.rgb.size(), size_t(p.width) * p.height * 3);
+      EXPECT_EQ(p.pixels.size(), size_t(p.width) * p.height * (p.indexed() ? 1 : 3));
       ++pictures;
     }
   }
