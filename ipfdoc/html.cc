@@ -54,7 +54,7 @@ const char kStyle[] =
     ".c{text-align:center}\n"
     ".col{display:inline-block;text-indent:0;vertical-align:top}\n"
     "pre.x{margin:.8em 0;overflow-x:auto}\n"
-    ".u{white-space:pre;margin:.8em 0;overflow-x:auto}\n"
+    "pre.u{font-family:inherit;margin:.8em 0;overflow-x:auto}\n"
     ".pic{margin:.6em 0}\n"
     ".pic.c{text-align:center}\n"
     ".pic.r{text-align:right}\n"

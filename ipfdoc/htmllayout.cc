@@ -190,9 +190,9 @@ void HtmlLayout::closeblock() {
     out += "</pre>\n";
   } else if (pre_ == Pre::Lines) {
     const char* align = align_ == 4 ? ";text-align:center" : align_ == 2 ? ";text-align:right" : "";
-    out += "<div class=\"u\" style=\"margin-left:" + ch(margin_) + align + "\">";
+    out += "<pre class=\"u\" style=\"margin-left:" + ch(margin_) + align + "\">";
     out += block_;
-    out += "</div>\n";
+    out += "</pre>\n";
   } else {
     out += "<div class=\"p";
     if (gap_) out += " g";

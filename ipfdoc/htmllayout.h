@@ -7,8 +7,8 @@
 //     the margin moves right of the pen (definition-list columns, hanging
 //     indents), the text so far becomes a column of that width and the
 //     block's further lines hang at the new margin.
-//   - Examples are <pre>; unwrapped lines keep their line breaks and
-//     blanks; centred text is centred.
+//   - Examples and unwrapped lines are <pre> (unwrapped lines in the text
+//     font), keeping their line breaks and blanks; centred text is centred.
 //   - Emphasis (0x04) as <i>, <b>, <u>; a monospace font of the font table
 //     (0x19) as <code>.
 //   - Links as hyperlinks, through the targets the exporter resolves; a

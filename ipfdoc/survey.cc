@@ -1,8 +1,6 @@
 #include "ipfdoc/survey.h"
 
-#include <set>
-
-#include "helpfile/section.h"
+#include "ipfdoc/picture.h"
 
 namespace ipfdoc {
 
@@ -49,25 +47,12 @@ Survey survey(const ipf::Book& book) {
     }
   }
 
-  std::set<uint32_t> pictures;
   for (uint32_t n = 0; n < book.sectcount(); ++n) {
     uint64_t at = book.sectionat(n);
-    ipf::SectionView v = book.section(n);
-    if (at + 8 + book.file().le16(at + 6) + 2 * uint64_t(v.listsize) > size) {
+    if (at + 8 + book.file().le16(at + 6) + 2 * uint64_t(book.section(n).listsize) > size)
       s.problems.push_back({at, "section " + std::to_string(n) + " runs past the end of the file"});
-      continue;
-    }
-    ipf::SectionReader r(v);
-    for (ipf::Token t = r.next(); t.kind != ipf::Token::End; t = r.next()) {
-      if (t.kind != ipf::Token::Escape) continue;
-      // 0x0E flags, u32 offset; 0x0F 0, flags, u32 offset.
-      if (t.type == 0x0E && t.size >= 5)
-        pictures.insert(uint32_t(t.data[1] | t.data[2] << 8 | t.data[3] << 16) | uint32_t(t.data[4]) << 24);
-      else if (t.type == 0x0F && t.size >= 6 && t.data[0] == 0)
-        pictures.insert(uint32_t(t.data[2] | t.data[3] << 8 | t.data[4] << 16) | uint32_t(t.data[5]) << 24);
-    }
   }
-  s.pictures = uint32_t(pictures.size());
+  s.pictures = uint32_t(placedpictures(book).size());
   return s;
 }
 

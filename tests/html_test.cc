@@ -315,7 +315,7 @@ TEST(Html, LayoutEscapesBecomeMarkup) {
            "<pre class=\"x\" style=\"margin-left:0ch\">x  = 1\ny</pre>",
            "<div class=\"p g c\">Centred</div>",
            "<span class=\"col\" style=\"min-width:10ch\">term</span>description",
-           "<div class=\"u\" style=\"margin-left:10ch;text-align:center\">kept\nlines</div>",
+           "<pre class=\"u\" style=\"margin-left:10ch;text-align:center\">kept\nlines</pre>",
        })
     EXPECT_TRUE(contains(page, want)) << want << "\n" << page;
 }
