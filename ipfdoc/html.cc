@@ -111,30 +111,48 @@ std::string pagehead(const std::string& title, const std::string& root) {
          title + "</title>\n<link rel=\"stylesheet\" href=\"" + root + "ipfdoc.css\"/>\n";
 }
 
-// Writes `bytes` to `path`, replacing a file there but never following a
-// symbolic link.
-bool writefile(const std::string& path, const std::string& bytes, std::string& error) {
-  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    error = path + ": " + std::strerror(errno);
-    return false;
+// A file of the export, written in pieces: created or replaced, never
+// through a symbolic link.
+class ExportFile {
+ public:
+  ExportFile() = default;
+  ExportFile(const ExportFile&) = delete;
+  ExportFile& operator=(const ExportFile&) = delete;
+  ~ExportFile() {
+    if (fd_ >= 0) close(fd_);
   }
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      error = path + ": " + std::strerror(errno);
-      close(fd);
-      return false;
+  bool open(const std::string& path, std::string& error) {
+    path_ = path;
+    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+    return fd_ >= 0 || fail(error);
+  }
+  bool append(const std::string& bytes, std::string& error) {
+    for (size_t done = 0; done < bytes.size();) {
+      ssize_t n = write(fd_, bytes.data() + done, bytes.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return fail(error);
+      done += size_t(n);
     }
-    done += size_t(n);
+    return true;
   }
-  if (close(fd) != 0) {
-    error = path + ": " + std::strerror(errno);
+  bool finish(std::string& error) {
+    int fd = fd_;
+    fd_ = -1;
+    return close(fd) == 0 || fail(error);
+  }
+
+ private:
+  bool fail(std::string& error) {
+    error = path_ + ": " + std::strerror(errno);
     return false;
   }
-  return true;
+  std::string path_;
+  int fd_ = -1;
+};
+
+bool writefile(const std::string& path, const std::string& bytes, std::string& error) {
+  ExportFile f;
+  return f.open(path, error) && f.append(bytes, error) && f.finish(error);
 }
 
 // A folder inside the export: made unless there, and never a symbolic link.
@@ -194,6 +212,14 @@ std::string indexkey(const std::string& utf8) {
 constexpr uint32_t kGroupHeadings = 16;
 constexpr uint64_t kGroupBytes = 16 << 10;  // of section text
 
+// A JSON string for the index script, "<" escaped so that no text of a
+// book can end a script.
+std::string jsstring(const std::string& utf8) {
+  std::string j = jsonstring(utf8);
+  for (size_t at = j.find('<'); at != std::string::npos; at = j.find('<', at)) j.replace(at, 1, "\\u003c");
+  return j;
+}
+
 struct ExportBook {
   std::unique_ptr<OpenBook> open;
   std::string folder;               // its folder's name in DIR
@@ -219,9 +245,9 @@ class Exporter {
  private:
   void prepare(ExportBook& b);
   bool exportbook(size_t n);
-  std::string page(size_t n, uint32_t first, HtmlLayout& layout);
+  void page(size_t n, uint32_t first, HtmlLayout& layout, std::string& out);
   std::string contents(const ExportBook& b);
-  std::string wordindex(const ExportBook& b);
+  void wordindex(const ExportBook& b, std::string& js);
   bool writeindex();
   std::string picture(size_t n, uint32_t offset);
   void external(size_t n, uint8_t book, const std::string& id, std::string& href, std::string& name);
@@ -239,7 +265,10 @@ class Exporter {
   // Pictures of the book being exported: offset -> its markup.
   std::map<uint32_t, std::string> pictures_;
   bool imagesfolder_ = false;
-  std::string index_;  // search-index.js, book by book
+  ExportFile index_;  // search-index.js, written book by book
+  // Links into other books: (book file name in small letters, id) -> the
+  // address, "" when the book is not exported.
+  std::map<std::pair<std::string, std::string>, std::string> links_;
 };
 
 void Exporter::prepare(ExportBook& b) {
@@ -310,16 +339,17 @@ int Exporter::run(const std::vector<std::string>& paths, int codepage) {
     prepare(b);
     books_.push_back(std::move(b));
   }
-  index_ = "var ipfdocIndex = {\"books\": []};\n";
+  std::string error;
+  if (!index_.open(dir_ + "/search-index.js", error) ||
+      !index_.append("var ipfdocIndex = {\"books\": []};\n", error)) {
+    messages_.lines.push_back(error);
+    return 2;
+  }
   for (size_t n = 0; n < books_.size(); ++n)
     if (!exportbook(n)) return 2;
-  std::string safe;  // the index with "<" escaped: no text can close a script
-  safe.reserve(index_.size());
-  for (char c : index_) {
-    if (c == '<')
-      safe += "\\u003c";
-    else
-      safe += c;
+  if (!index_.finish(error)) {
+    messages_.lines.push_back(error);
+    return 2;
   }
   std::string search =
       pagehead("Search", "") +
@@ -328,8 +358,7 @@ int Exporter::run(const std::vector<std::string>& paths, int codepage) {
       "<form method=\"get\" action=\"search.html\"><p><input type=\"search\" name=\"q\" id=\"q\"/> "
       "<button type=\"submit\">Search</button></p></form>\n"
       "<p id=\"summary\"></p>\n<ul id=\"results\"></ul>\n</main>\n</body>\n</html>\n";
-  if (!writeindex() || !write(dir_ + "/search-index.js", safe) ||
-      !write(dir_ + "/search.js", kSearchScript) || !write(dir_ + "/search.html", search))
+  if (!writeindex() || !write(dir_ + "/search.js", kSearchScript) || !write(dir_ + "/search.html", search))
     return 2;
   return status_;
 }
@@ -352,23 +381,31 @@ bool Exporter::exportbook(size_t n) {
   };
   targets.picture = [&, n](uint32_t offset) { return picture(n, offset); };
   HtmlLayout layout(book, b.words, targets);
-  for (uint32_t i = 0; i < book.headcount(); i = b.ends[i])
-    if (!write(dir_ + "/" + b.folder + "/h" + std::to_string(i + 1) + ".html", page(n, i, layout)))
-      return false;
-  index_ += wordindex(b);
+  std::string html;  // one buffer for every page, which keeps its room
+  for (uint32_t i = 0; i < book.headcount(); i = b.ends[i]) {
+    page(n, i, layout, html);
+    if (!write(dir_ + "/" + b.folder + "/h" + std::to_string(i + 1) + ".html", html)) return false;
+  }
+  std::string part;
+  wordindex(b, part);
+  if (!index_.append(part, error)) {
+    messages_.lines.push_back(error);
+    return false;
+  }
   return write(dir_ + "/" + b.folder + "/index.html", contents(b));
 }
 
 // The page that starts with heading `first`: its path, the way to the
 // pages before, after and above, its headings, and the sub-headings that
 // have pages of their own.
-std::string Exporter::page(size_t n, uint32_t first, HtmlLayout& layout) {
+void Exporter::page(size_t n, uint32_t first, HtmlLayout& layout, std::string& out) {
   const ExportBook& b = books_[n];
   const ipf::Book& book = b.open->book;
   const std::string booktitle = htmlescape(b.title);
   auto link = [&](uint32_t h) { return "<a href=\"" + b.href(h) + "\">" + htmlescape(b.titles[h]) + "</a>"; };
 
-  std::string out = pagehead(htmlescape(b.titles[first]) + " \u2014 " + booktitle, "../");
+  out.clear();
+  out += pagehead(htmlescape(b.titles[first]) + " \u2014 " + booktitle, "../");
   out +=
       "</head>\n<body>\n<nav class=\"path\"><a href=\"../index.html\">Library</a> \u203a <a "
       "href=\"index.html\">" +
@@ -412,7 +449,6 @@ std::string Exporter::page(size_t n, uint32_t first, HtmlLayout& layout) {
     if (b.parents[c] == int64_t(first)) children += "<li>" + link(c) + "</li>\n";
   if (!children.empty()) out += "<ul class=\"sub\">\n" + children + "</ul>\n";
   out += "</main>\n" + nav + "</body>\n</html>\n";
-  return out;
 }
 
 // The contents: headings of level 1 and more as nested lists, each with
@@ -458,7 +494,7 @@ std::string Exporter::contents(const ExportBook& b) {
 // The book's part of search-index.js: its folder, titles, the page of each
 // heading, and each word (the key the search page looks up) with the
 // headings that hold it in their text or title.
-std::string Exporter::wordindex(const ExportBook& b) {
+void Exporter::wordindex(const ExportBook& b, std::string& js) {
   const ipf::Book& book = b.open->book;
   const uint32_t count = book.headcount();
   const size_t nwords = book.words().size();
@@ -512,9 +548,12 @@ std::string Exporter::wordindex(const ExportBook& b) {
     }
   }
 
-  std::string js = "ipfdocIndex.books.push({\"dir\": " + jsonstring(b.folder) +
-                   ", \"title\": " + jsonstring(b.title) + ",\n\"titles\": [";
-  for (uint32_t i = 0; i < count; ++i) js += (i ? "," : "") + jsonstring(b.titles[i]);
+  js += "ipfdocIndex.books.push({\"dir\": " + jsstring(b.folder) + ", \"title\": " + jsstring(b.title) +
+        ",\n\"titles\": [";
+  for (uint32_t i = 0; i < count; ++i) {
+    if (i) js += ',';
+    js += jsstring(b.titles[i]);
+  }
   js += "],\n\"pages\": [";
   for (uint32_t i = 0; i < count; ++i) js += (i ? "," : "") + std::to_string(b.pages[i]);
   js += "],\n\"words\": {";
@@ -532,7 +571,7 @@ std::string Exporter::wordindex(const ExportBook& b) {
       headings.erase(std::unique(headings.begin(), headings.end()), headings.end());
     }
     js += firstkey ? "\n" : ",\n";
-    js += jsonstring(key);
+    js += jsstring(key);
     js += ": [";
     firstkey = false;
     for (size_t k = 0; k < headings.size(); ++k) {
@@ -543,7 +582,6 @@ std::string Exporter::wordindex(const ExportBook& b) {
     js += ']';
   }
   js += "\n}});\n";
-  return js;
 }
 
 std::string Exporter::picture(size_t n, uint32_t offset) {
@@ -576,15 +614,23 @@ void Exporter::external(size_t n, uint8_t other, const std::string& id, std::str
   const std::vector<std::string>& ext = books_[n].open->book.externalbooks();
   if (other >= ext.size()) return;
   name = basename(ext[other]);
+  // Each link is resolved once: a panel name is looked up word by word.
+  auto known = links_.find({lowercase(name), id});
+  if (known != links_.end()) {
+    href = known->second;
+    return;
+  }
+  std::string& resolved = links_[{lowercase(name), id}];
   for (const ExportBook& target : books_) {
     if (lowercase(basename(target.open->path)) != lowercase(name)) continue;
     const ipf::Book& book = target.open->book;
     bool number = !id.empty() && id.size() <= 5 && id.find_first_not_of("0123456789") == std::string::npos;
     int64_t heading = number && std::stoul(id) <= 0xFFFF ? panelheading(book, uint16_t(std::stoul(id)))
                                                          : namedheading(book, id);
-    href = "../" + target.folder + "/" + (heading >= 0 ? target.href(uint32_t(heading)) : "index.html");
-    return;
+    resolved = "../" + target.folder + "/" + (heading >= 0 ? target.href(uint32_t(heading)) : "index.html");
+    break;
   }
+  href = resolved;
 }
 
 bool Exporter::writeindex() {
