@@ -12,11 +12,6 @@ bool wide(uint32_t c) {
          (c >= 0xFFE0 && c <= 0xFFE6);
 }
 
-// Trailing blanks go: they show nothing.
-void rstrip(std::string& s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-}
-
 }  // namespace
 
 size_t cells(const std::string& utf8) {
@@ -44,7 +39,7 @@ Layout::Layout(const ipf::Book& book, const std::vector<std::string>& words, siz
 
 void Layout::heading(uint32_t i, std::string& out) {
   out_ = &out;
-  line_.clear();
+  linestart_ = out.size();
   column_ = leftmargin_ = rightmargin_ = 0;
   spacing_ = wrap_ = true;
   example_ = centre_ = pendingspace_ = false;
@@ -146,23 +141,23 @@ void Layout::word(const std::string& text, size_t w) {
     sep = 0;
   }
   if (sep) {
-    line_ += ' ';
+    *out_ += ' ';
     ++column_;
   }
   padto(leftmargin_);
   pendingspace_ = spacing_ && !example_;
   if (w != kHoldsLf) {
-    line_ += text;
+    *out_ += text;
     column_ += w;
     return;
   }
   // A word that holds a LF: the line ends there.
   size_t from = 0;
   for (size_t lf; (lf = text.find('\n', from)) != std::string::npos; from = lf + 1) {
-    line_.append(text, from, lf - from);
+    out_->append(text, from, lf - from);
     endline();
   }
-  line_.append(text, from, std::string::npos);
+  out_->append(text, from, std::string::npos);
   column_ += cells(text.substr(from));
   pendingspace_ = spacing_ && !example_;
 }
@@ -171,13 +166,13 @@ void Layout::blanks(size_t n) {
   n += pendingspace_ ? 1 : 0;
   pendingspace_ = false;
   padto(leftmargin_);
-  line_.append(n, ' ');
+  out_->append(n, ' ');
   column_ += n;
 }
 
 void Layout::padto(size_t column) {
   if (column_ >= column) return;
-  line_.append(column - column_, ' ');
+  out_->append(column - column_, ' ');
   column_ = column;
 }
 
@@ -244,8 +239,10 @@ void Layout::escape(const ipf::Token& t) {
         h = f.le32(at + 22);
       }
       if (column_ > 0) endline();
-      line_ = w && h ? "[picture " + std::to_string(w) + "×" + std::to_string(h) + "]" : "[picture]";
-      column_ = cells(line_);
+      std::string placeholder =
+          w && h ? "[picture " + std::to_string(w) + "×" + std::to_string(h) + "]" : "[picture]";
+      *out_ += placeholder;
+      column_ = cells(placeholder);
       endline();
       break;
     }
@@ -261,7 +258,7 @@ void Layout::escape(const ipf::Token& t) {
 // list item ("o" and a margin of one cell): the viewer's narrower glyphs
 // leave a gap there, a cell does not, so one blank keeps the two apart.
 void Layout::keepapart() {
-  if (leftmargin_ > 0 && column_ == leftmargin_ && !line_.empty() && line_.back() != ' ')
+  if (leftmargin_ > 0 && column_ == leftmargin_ && out_->size() > linestart_ && out_->back() != ' ')
     pendingspace_ = true;
 }
 
@@ -271,22 +268,27 @@ void Layout::newline() {
   centre_ = keep;
 }
 
+// The line is written in place at the end of the output, from linestart_:
+// trailing blanks go, a line of nothing but blanks is dropped (in wrapped
+// text), and a centred or right-aligned line is moved over.
 void Layout::endline() {
-  rstrip(line_);
-  bool empty = line_.find_first_not_of(' ') == std::string::npos;
+  std::string& out = *out_;
+  while (out.size() > linestart_ && out.back() == ' ') out.pop_back();
+  bool empty = out.size() == linestart_;
   if (!empty || (!wrap_ && started_)) {
     if (!empty && (centre_ || align_ == 4 || align_ == 2)) {
-      std::string text = line_.substr(line_.find_first_not_of(' '));
+      std::string text = out.substr(out.find_first_not_of(' ', linestart_));
       size_t w = cells(text), room = right() > leftmargin_ ? right() - leftmargin_ : 0;
       size_t pad = w < room ? (align_ == 2 ? room - w : (room - w) / 2) : 0;
-      line_ = std::string(leftmargin_ + pad, ' ') + text;
+      out.resize(linestart_);
+      out.append(leftmargin_ + pad, ' ');
+      out += text;
     }
-    *out_ += line_;
-    *out_ += '\n';
+    out += '\n';
     started_ = true;
     lastblank_ = empty;
   }
-  line_.clear();
+  linestart_ = out.size();
   column_ = 0;
   pendingspace_ = false;
 }
@@ -294,6 +296,7 @@ void Layout::endline() {
 void Layout::blankline() {
   if (!started_ || lastblank_) return;
   *out_ += '\n';
+  linestart_ = out_->size();
   lastblank_ = true;
 }
 

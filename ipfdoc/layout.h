@@ -48,8 +48,8 @@ class Layout {
   std::vector<uint32_t> wordcells_;
   size_t width_;
   std::string* out_ = nullptr;
-  std::string line_;   // the current line, margin blanks included
-  size_t column_ = 0;  // its width in cells
+  size_t linestart_ = 0;  // where the current line starts in *out_
+  size_t column_ = 0;     // its width in cells
   size_t leftmargin_ = 0;
   size_t rightmargin_ = 0;
   bool spacing_ = true;  // automatic spacing
