@@ -107,7 +107,11 @@ const char kSearchScript[] =
 
 std::string pagehead(const std::string& title, const std::string& root) {
   return "<!DOCTYPE html>\n<html xmlns=\"http://www.w3.org/1999/xhtml\" lang=\"en\">\n<head>\n"
-         "<meta charset=\"utf-8\"/>\n<title>" +
+         "<meta charset=\"utf-8\"/>\n<meta name=\"viewport\" content=\"width=device-width, "
+         "initial-scale=1\"/>\n"
+         // No icon: a browser would otherwise ask a web server for one that
+         // is not there.
+         "<link rel=\"icon\" href=\"data:,\"/>\n<title>" +
          title + "</title>\n<link rel=\"stylesheet\" href=\"" + root + "ipfdoc.css\"/>\n";
 }
 

@@ -81,6 +81,7 @@ std::vector<std::string> brokenlinks(const Sandbox& box, const std::string& dir)
     std::string page = box.read(dir + "/" + f);
     std::string folder = f.find('/') == std::string::npos ? "" : f.substr(0, f.rfind('/') + 1);
     for (const std::string& link : attributes(page)) {
+      if (link.compare(0, 5, "data:") == 0) continue;
       std::string target = link, anchor;
       if (target.find('#') != std::string::npos) {
         anchor = target.substr(target.find('#') + 1);

@@ -5,12 +5,15 @@
 //     anchor's id;
 //   - every picture loads, at the natural size its tag states;
 //   - every page parses as strict XML (the pages are XHTML-compatible);
-//   - search.html?q=WORD lists a heading that holds the word.
+//   - search.html?q=WORD lists a heading that holds the word;
+//   - served by a web server, every page loads with no error or failed
+//     request, and the search works there too.
 // A screenshot of one page is kept beside the site.
 //
 // usage: node site.test.mjs IPFDOC OUTDIR QUERY BOOK...
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
+import http from 'node:http';
 import path from 'node:path';
 import { pathToFileURL, fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
@@ -104,6 +107,32 @@ const results = await page.evaluate(() =>
 if (results.length === 0) fail(`search.html?q=${query} finds nothing`);
 for (const r of results)
   if (!fs.existsSync(fileURLToPath(new URL(r.href)))) fail(`search result ${r.href} leads nowhere`);
+
+// The same site from a web server: every page loads with no error and no
+// failed request (a missing icon would be one), and the search works.
+const types = { '.html': 'text/html; charset=utf-8', '.css': 'text/css', '.js': 'text/javascript',
+                '.png': 'image/png' };
+const server = http.createServer((req, res) => {
+  const file = path.join(site, decodeURIComponent(new URL(req.url, 'http://x').pathname));
+  if (!file.startsWith(site) || !fs.existsSync(file) || fs.statSync(file).isDirectory()) {
+    res.writeHead(404);
+    res.end();
+    return;
+  }
+  res.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
+  res.end(fs.readFileSync(file));
+});
+await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+const base = `http://127.0.0.1:${server.address().port}/`;
+page.on('response', (r) => { if (r.status() >= 400) fail(`${current}: ${r.status()} for ${r.url()}`); });
+for (const file of pages) {
+  current = 'http ' + path.relative(site, file);
+  await page.goto(base + path.relative(site, file).split(path.sep).join('/'), { waitUntil: 'load' });
+}
+current = 'http search.html';
+await page.goto(base + 'search.html?q=' + encodeURIComponent(query), { waitUntil: 'load' });
+if ((await page.locator('#results a').count()) === 0) fail(`http search.html?q=${query} finds nothing`);
+server.close();
 
 // One page as a picture, kept as an artifact of the run.
 const shown = pages.find((p) => /h2\.html$/.test(p)) || pages[0];
