@@ -126,7 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   targets.external = [](uint8_t, const std::string& id, std::string&, std::string& name) { name = id; };
   targets.picture = [](uint32_t offset) { return "<img src=\"" + std::to_string(offset) + ".png\"/>"; };
   ipfdoc::HtmlLayout html(book, words, targets);
-  std::string page;
-  for (uint32_t i = 0; i < book.headcount() && page.size() < kOutputCap; ++i) html.heading(i, page);
+  std::string markup;
+  for (uint32_t i = 0; i < book.headcount() && markup.size() < kOutputCap; ++i) html.heading(i, markup);
   return 0;
 }
