@@ -12,7 +12,8 @@
 //
 // A small book can ask for an enormous amount of work by listing the same
 // large section under every heading. Such inputs are slow, not wrong, and
-// are skipped: the bytes of section records that the headings list are
+// are skipped: the bytes of section records that the headings list, and
+// of all section records (which the survey and the picture walk read), are
 // summed first, and an input over kWorkCap is not run.
 #include <algorithm>
 #include <cstddef>
@@ -39,11 +40,14 @@ constexpr uint64_t kLayoutCap = 64 << 10;
 constexpr size_t kPictureCap = 8;
 const int kModes[] = {0, 1, 2, 3, 4, 5, 6, 7, 9, -1};
 
-// The bytes of the section records that all headings list, in the file.
+// The bytes of the section records that all headings list, in the file,
+// and of every section record.
 uint64_t work(const ipf::Bytes& file) {
   if (!ipf::signature(file)) return 0;
   ipf::Book book = ipf::loadbook(file, ipf::Parts::Headings);
   uint64_t total = 0;
+  // The survey and the picture walk read every section record once.
+  for (uint32_t n = 0; n < book.sectcount(); ++n) total += book.section(n).textsize;
   for (uint32_t i = 0; i < book.headcount(); ++i) {
     ipf::Sections s = book.heading(i).sections;
     for (uint32_t k = 0; k < s.count; ++k) {

@@ -328,7 +328,11 @@ bool pictureof(const ipf::Token& t, Placement& p) {
 std::vector<uint32_t> placedpictures(const ipf::Book& book) {
   std::vector<uint32_t> order;
   std::set<uint32_t> seen;
+  // A section record that several numbers share is read once: a damaged
+  // book could name one big record 65,535 times.
+  std::set<uint64_t> records;
   for (uint32_t n = 0; n < book.sectcount(); ++n) {
+    if (!records.insert(book.sectionat(n)).second) continue;
     ipf::SectionReader r(book.section(n));
     Placement p;
     for (ipf::Token t = r.next(); t.kind != ipf::Token::End; t = r.next())
