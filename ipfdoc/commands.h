@@ -9,8 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "helpfile/threads.h"
-
 namespace ipfdoc {
 
 struct Messages {
@@ -55,10 +53,8 @@ int toc(const std::string& path, bool json, int codepage, std::string& out, Mess
 // width x height, bits per pixel, file.
 int images(const std::string& path, const std::string& folder, std::string& out, Messages& messages);
 
-// Writes the books as static web pages into `folder` (see html.cc), the
-// pages of each book on two threads when `start` can start a second.
-int html(const std::vector<std::string>& paths, const std::string& folder, int codepage, Messages& messages,
-         const ipf::ThreadStarter& start = ipf::startthread);
+// Writes the books as static web pages into `folder` (see html.cc).
+int html(const std::vector<std::string>& paths, const std::string& folder, int codepage, Messages& messages);
 
 // The PNG file name of the picture at `offset` from the image base.
 std::string picturename(uint32_t offset);

@@ -17,29 +17,20 @@
 // entries under one top-level heading, which would make pages of megabytes,
 // while a topic with a few small sub-topics reads best as one page. Each
 // page lists the sub-headings that have pages of their own.
-//
-// A book's pictures are written first, then its pages in two runs, the
-// second on another thread.
-//
-// Folder names come from the books' file names, reduced to letters,
-// digits, '-' and '_'; file names from numbers. Files are created without
-// following symbolic links, so everything written stays inside DIR.
+// Folder names come from the books' file names, reduced to letters, digits,
+// '-' and '_'; file names from numbers. Files are created without following
+// symbolic links, so everything written stays inside DIR.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <map>
-#include <mutex>
 #include <set>
-#include <system_error>
-#include <thread>
 
-#include "helpfile/threads.h"
 #include "ipfdoc/commands.h"
 #include "ipfdoc/fold.h"
 #include "ipfdoc/htmllayout.h"
@@ -252,8 +243,7 @@ struct ExportBook {
 
 class Exporter {
  public:
-  Exporter(const std::string& dir, Messages& messages, const ipf::ThreadStarter& start)
-      : dir_(dir), messages_(messages), start_(start) {}
+  Exporter(const std::string& dir, Messages& messages) : dir_(dir), messages_(messages) {}
   int run(const std::vector<std::string>& paths, int codepage);
 
  private:
@@ -274,7 +264,6 @@ class Exporter {
 
   std::string dir_;
   Messages& messages_;
-  const ipf::ThreadStarter& start_;
   std::vector<ExportBook> books_;
   int status_ = 0;
   // Pictures of the book being exported: offset -> its markup.
@@ -284,7 +273,6 @@ class Exporter {
   // Links into other books: (book file name in small letters, id) -> the
   // address, "" when the book is not exported.
   std::map<std::pair<std::string, std::string>, std::string> links_;
-  std::mutex linkslock_;  // the pages of a book are laid out on two threads
 };
 
 void Exporter::prepare(ExportBook& b) {
@@ -387,65 +375,21 @@ bool Exporter::exportbook(size_t n) {
     messages_.lines.push_back(error);
     return false;
   }
-  // The pictures first, on this thread: the pages then only read their
-  // markup.
   pictures_.clear();
   imagesfolder_ = false;
-  for (uint32_t offset : placedpictures(book)) picture(n, offset);
   HtmlTargets targets;
   targets.heading = [&](uint32_t i) { return i < book.headcount() ? b.href(i) : ""; };
   targets.title = [&](uint32_t i) { return i < b.titles.size() ? b.titles[i] : ""; };
   targets.external = [&, n](uint8_t other, const std::string& id, std::string& href, std::string& name) {
-    std::lock_guard<std::mutex> hold(linkslock_);
     external(n, other, id, href, name);
   };
-  targets.picture = [&](uint32_t offset) {
-    auto known = pictures_.find(offset);
-    return known != pictures_.end() ? known->second : std::string("<span class=\"nopic\">[picture]</span>");
-  };
-
-  // The pages in two runs of about the same amount of text, the second on
-  // another thread when one can be started. Each run has its own layout
-  // and buffer; a failure stops both.
-  std::vector<uint32_t> firsts;
-  std::vector<uint64_t> upto = {0};  // text bytes of the pages before each
+  targets.picture = [&, n](uint32_t offset) { return picture(n, offset); };
+  HtmlLayout layout(book, b.words, targets);
+  std::string html;  // one buffer for every page, which keeps its room
   for (uint32_t i = 0; i < book.headcount(); i = b.ends[i]) {
-    uint64_t bytes = 0;
-    for (uint32_t j = i; j < b.ends[i]; ++j) {
-      ipf::Sections secs = book.heading(j).sections;
-      for (uint32_t k = 0; k < secs.count; ++k) bytes += book.section(secs.number(book, k)).textsize;
-    }
-    firsts.push_back(i);
-    upto.push_back(upto.back() + bytes + 1);
+    page(n, i, layout, html);
+    if (!write(dir_ + "/" + b.folder + "/h" + std::to_string(i + 1) + ".html", html)) return false;
   }
-  const size_t half = size_t(std::lower_bound(upto.begin(), upto.end(), upto.back() / 2) - upto.begin());
-  const size_t mid = std::min(half, firsts.size());
-  std::atomic<bool> failed{false};
-  auto render = [&](size_t from, size_t to, std::string& runerror) {
-    HtmlLayout layout(book, b.words, targets);
-    std::string html;  // one buffer for every page, which keeps its room
-    for (size_t k = from; k < to && !failed; ++k) {
-      page(n, firsts[k], layout, html);
-      if (!writefile(dir_ + "/" + b.folder + "/h" + std::to_string(firsts[k] + 1) + ".html", html, runerror))
-        failed = true;
-    }
-  };
-  std::string error2;
-  std::thread second;
-  try {
-    second = start_([&] { render(mid, firsts.size(), error2); });
-  } catch (const std::system_error&) {
-  }
-  render(0, mid, error);
-  if (second.joinable())
-    second.join();
-  else
-    render(mid, firsts.size(), error2);
-  if (failed) {
-    messages_.lines.push_back(error.empty() ? error2 : error);
-    return false;
-  }
-
   std::string part;
   wordindex(b, part);
   if (!index_.append(part, error)) {
@@ -707,14 +651,13 @@ bool Exporter::writeindex() {
 
 }  // namespace
 
-int html(const std::vector<std::string>& paths, const std::string& folder, int codepage, Messages& messages,
-         const ipf::ThreadStarter& start) {
+int html(const std::vector<std::string>& paths, const std::string& folder, int codepage, Messages& messages) {
   std::string error;
   if (!makefolder(folder, error)) {
     messages.add(folder, error);
     return 2;
   }
-  return Exporter(folder, messages, start).run(paths, codepage);
+  return Exporter(folder, messages).run(paths, codepage);
 }
 
 }  // namespace ipfdoc

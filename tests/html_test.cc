@@ -5,18 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <set>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "builder/picturebuilder.h"
-#include "ipfdoc/commands.h"
 #include "tests/support/run.h"
 
 namespace ipftest {
@@ -348,49 +343,6 @@ TEST(Html, PagesAreWellFormed) {
   for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
   EXPECT_EQ(pclose(p), 0) << out;
   EXPECT_EQ(out, "");
-}
-
-// The pages of a book are laid out in two runs, the second on another
-// thread: the site is the same byte for byte when no thread can be started,
-// and a page that cannot be written stops both runs with one message.
-TEST(Html, TheSameSiteOnOneThread) {
-  Sandbox box;
-  BookBuilder b;
-  for (int k = 0; k < 300; ++k) {
-    TextBuilder t = b.text().say("Heading " + std::to_string(k) + " holds");
-    t.escape({4, 0x05, uint8_t((k + 7) % 300), uint8_t(((k + 7) % 300) >> 8)})
-        .say("a link")
-        .escape({2, 0x08});
-    b.heading(uint8_t(1 + k % 3), "Part " + std::to_string(k), t.para());
-  }
-  std::string in = box.write("many.inf", b.bytes());
-  ipfdoc::Messages m1, m2;
-  ASSERT_EQ(ipfdoc::html({in}, box.path("two"), 0, m1), 0);
-  auto refuse = [](std::function<void()>) -> std::thread {
-    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
-  };
-  ASSERT_EQ(ipfdoc::html({in}, box.path("one"), 0, m2, refuse), 0);
-  std::vector<std::string> two, one;
-  listfiles(box.path("two"), "", two);
-  listfiles(box.path("one"), "", one);
-  std::sort(two.begin(), two.end());
-  std::sort(one.begin(), one.end());
-  ASSERT_EQ(two, one);
-  EXPECT_GT(two.size(), 100u);
-  for (const std::string& f : two) EXPECT_EQ(box.read("two/" + f), box.read("one/" + f)) << f;
-
-  // A folder where a page of the second run goes: both runs stop.
-  Sandbox box2;
-  std::string in2 = box2.write("many.inf", b.bytes());
-  ASSERT_EQ(mkdir(box2.path("site").c_str(), 0777), 0);
-  ASSERT_EQ(mkdir(box2.path("site/many_inf").c_str(), 0777), 0);
-  uint32_t last = 0;  // the last page, which the second run writes
-  for (const std::string& f : two)
-    if (f.compare(0, 10, "many_inf/h") == 0) last = std::max(last, uint32_t(std::stoul(f.substr(10))));
-  ASSERT_EQ(mkdir(box2.path("site/many_inf/h" + std::to_string(last) + ".html").c_str(), 0777), 0);
-  ipfdoc::Messages m3;
-  EXPECT_EQ(ipfdoc::html({in2}, box2.path("site"), 0, m3), 2);
-  EXPECT_EQ(m3.lines.size(), 1u);
 }
 
 }  // namespace
