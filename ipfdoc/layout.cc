@@ -14,6 +14,8 @@ bool wide(uint32_t c) {
 
 }  // namespace
 
+void TextBuffer::grow(size_t n) { bytes_.resize(std::max(2 * bytes_.size(), size_ + n + 4096)); }
+
 size_t cells(const std::string& utf8) {
   size_t n = 0;
   for (size_t k = 0; k < utf8.size();) {
@@ -38,8 +40,8 @@ Layout::Layout(const ipf::Book& book, const std::vector<std::string>& words, siz
 }
 
 void Layout::heading(uint32_t i, std::string& out) {
-  out_ = &out;
-  linestart_ = out.size();
+  out_.truncate(0);
+  linestart_ = 0;
   column_ = leftmargin_ = rightmargin_ = 0;
   spacing_ = wrap_ = true;
   example_ = centre_ = pendingspace_ = false;
@@ -48,6 +50,7 @@ void Layout::heading(uint32_t i, std::string& out) {
   shown_.assign(1, i);
   text(i);
   endline();
+  out.append(out_.data(), out_.size());
 }
 
 // The text of heading i's sections, in the current state.
@@ -141,23 +144,23 @@ void Layout::word(const std::string& text, size_t w) {
     sep = 0;
   }
   if (sep) {
-    *out_ += ' ';
+    out_.push(' ');
     ++column_;
   }
   padto(leftmargin_);
   pendingspace_ = spacing_ && !example_;
   if (w != kHoldsLf) {
-    *out_ += text;
+    out_.append(text);
     column_ += w;
     return;
   }
   // A word that holds a LF: the line ends there.
   size_t from = 0;
   for (size_t lf; (lf = text.find('\n', from)) != std::string::npos; from = lf + 1) {
-    out_->append(text, from, lf - from);
+    out_.append(text.data() + from, lf - from);
     endline();
   }
-  out_->append(text, from, std::string::npos);
+  out_.append(text.data() + from, text.size() - from);
   column_ += cells(text.substr(from));
   pendingspace_ = spacing_ && !example_;
 }
@@ -166,13 +169,13 @@ void Layout::blanks(size_t n) {
   n += pendingspace_ ? 1 : 0;
   pendingspace_ = false;
   padto(leftmargin_);
-  out_->append(n, ' ');
+  out_.append(n, ' ');
   column_ += n;
 }
 
 void Layout::padto(size_t column) {
   if (column_ >= column) return;
-  out_->append(column - column_, ' ');
+  out_.append(column - column_, ' ');
   column_ = column;
 }
 
@@ -241,7 +244,7 @@ void Layout::escape(const ipf::Token& t) {
       if (column_ > 0) endline();
       std::string placeholder =
           w && h ? "[picture " + std::to_string(w) + "×" + std::to_string(h) + "]" : "[picture]";
-      *out_ += placeholder;
+      out_.append(placeholder);
       column_ = cells(placeholder);
       endline();
       break;
@@ -258,7 +261,7 @@ void Layout::escape(const ipf::Token& t) {
 // list item ("o" and a margin of one cell): the viewer's narrower glyphs
 // leave a gap there, a cell does not, so one blank keeps the two apart.
 void Layout::keepapart() {
-  if (leftmargin_ > 0 && column_ == leftmargin_ && out_->size() > linestart_ && out_->back() != ' ')
+  if (leftmargin_ > 0 && column_ == leftmargin_ && out_.size() > linestart_ && out_.back() != ' ')
     pendingspace_ = true;
 }
 
@@ -268,23 +271,25 @@ void Layout::newline() {
   centre_ = keep;
 }
 
-// The line is written in place at the end of the output, from linestart_:
-// trailing blanks go, a line of nothing but blanks is dropped (in wrapped
-// text), and a centred or right-aligned line is moved over.
+// The line is written in place at the end of the heading's text, from
+// linestart_: trailing blanks go, a line of nothing but blanks is dropped
+// (in wrapped text), and a centred or right-aligned line is moved over.
 void Layout::endline() {
-  std::string& out = *out_;
-  while (out.size() > linestart_ && out.back() == ' ') out.pop_back();
+  TextBuffer& out = out_;
+  while (out.size() > linestart_ && out.back() == ' ') out.truncate(out.size() - 1);
   bool empty = out.size() == linestart_;
   if (!empty || (!wrap_ && started_)) {
     if (!empty && (centre_ || align_ == 4 || align_ == 2)) {
-      std::string text = out.substr(out.find_first_not_of(' ', linestart_));
+      size_t first = linestart_;
+      while (out.data()[first] == ' ') ++first;
+      std::string text(out.data() + first, out.size() - first);
       size_t w = cells(text), room = right() > leftmargin_ ? right() - leftmargin_ : 0;
       size_t pad = w < room ? (align_ == 2 ? room - w : (room - w) / 2) : 0;
-      out.resize(linestart_);
+      out.truncate(linestart_);
       out.append(leftmargin_ + pad, ' ');
-      out += text;
+      out.append(text);
     }
-    out += '\n';
+    out.push('\n');
     started_ = true;
     lastblank_ = empty;
   }
@@ -295,8 +300,8 @@ void Layout::endline() {
 
 void Layout::blankline() {
   if (!started_ || lastblank_) return;
-  *out_ += '\n';
-  linestart_ = out_->size();
+  out_.push('\n');
+  linestart_ = out_.size();
   lastblank_ = true;
 }
 

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,41 @@
 #include "helpfile/section.h"
 
 namespace ipfdoc {
+
+// The text of the heading being laid out. Its appends are inline and test
+// the room once: std::string's appends are calls into the shared C++
+// library, and a call per word and per blank was a quarter of the layout's
+// time. The heading goes to the caller's string in one piece.
+class TextBuffer {
+ public:
+  size_t size() const { return size_; }
+  char back() const { return bytes_[size_ - 1]; }
+  const char* data() const { return bytes_.data(); }
+  void truncate(size_t n) { size_ = n; }
+  void append(const char* s, size_t n) {
+    room(n);
+    std::memcpy(bytes_.data() + size_, s, n);
+    size_ += n;
+  }
+  void append(const std::string& s) { append(s.data(), s.size()); }
+  void append(size_t n, char c) {
+    room(n);
+    std::memset(bytes_.data() + size_, c, n);
+    size_ += n;
+  }
+  void push(char c) {
+    room(1);
+    bytes_[size_++] = c;
+  }
+
+ private:
+  void room(size_t n) {
+    if (bytes_.size() - size_ < n) grow(n);
+  }
+  void grow(size_t n);
+  std::vector<char> bytes_;
+  size_t size_ = 0;
+};
 
 class Layout {
  public:
@@ -47,8 +83,8 @@ class Layout {
   static constexpr uint32_t kHoldsLf = UINT32_MAX;
   std::vector<uint32_t> wordcells_;
   size_t width_;
-  std::string* out_ = nullptr;
-  size_t linestart_ = 0;  // where the current line starts in *out_
+  TextBuffer out_;        // the heading's text so far
+  size_t linestart_ = 0;  // where the current line starts in it
   size_t column_ = 0;     // its width in cells
   size_t leftmargin_ = 0;
   size_t rightmargin_ = 0;
