@@ -61,6 +61,8 @@ const char kStyle[] =
     "span.pic{margin:0}\n"
     "span.pic img{vertical-align:middle}\n"
     ".nopic{color:#777}\n"
+    "div.opened{margin:.8em 0;padding-left:.8em;border-left:3px solid #ddd}\n"
+    "p.opened{margin:0 0 .3em 0;font-weight:bold}\n"
     ".book{color:#666}\n"
     ".hidden>a,.hidden>details>summary>a{color:#777}\n"
     "ul.toc{list-style:none;padding-left:1.2em}\n"
@@ -106,13 +108,26 @@ const char kSearchScript[] =
     "document.addEventListener('DOMContentLoaded', ipfdocSearch);\n";
 
 std::string pagehead(const std::string& title, const std::string& root) {
+  // The site's own icon: a browser asks a web server for one otherwise.
   return "<!DOCTYPE html>\n<html xmlns=\"http://www.w3.org/1999/xhtml\" lang=\"en\">\n<head>\n"
          "<meta charset=\"utf-8\"/>\n<meta name=\"viewport\" content=\"width=device-width, "
          "initial-scale=1\"/>\n"
-         // No icon: a browser would otherwise ask a web server for one that
-         // is not there.
-         "<link rel=\"icon\" href=\"data:,\"/>\n<title>" +
-         title + "</title>\n<link rel=\"stylesheet\" href=\"" + root + "ipfdoc.css\"/>\n";
+         "<link rel=\"icon\" href=\"" +
+         root + "icon.png\"/>\n<title>" + title + "</title>\n<link rel=\"stylesheet\" href=\"" + root +
+         "ipfdoc.css\"/>\n";
+}
+
+// The site's icon, 16 x 16: a closed blue book with the white edge of its
+// pages.
+Picture icon() {
+  Picture p;
+  p.width = p.height = 16;
+  p.bpp = 4;
+  p.palette = {255, 255, 255, 40, 70, 160, 235, 235, 225};
+  p.pixels.assign(16 * 16, 0);
+  for (uint32_t y = 1; y < 15; ++y)
+    for (uint32_t x = 2; x < 14; ++x) p.pixels[y * 16 + x] = x >= 12 || y >= 13 ? 2 : 1;
+  return p;
 }
 
 // A file of the export, written in pieces: created or replaced, never
@@ -646,6 +661,11 @@ bool Exporter::writeindex() {
            htmlescape(basename(b.open->path)) + "</td><td>" + std::to_string(b.open->book.headcount()) +
            "</td></tr>\n";
   out += "</table>\n</main>\n</body>\n</html>\n";
+  std::string error;
+  if (!writepng(icon(), dir_ + "/icon.png", error)) {
+    messages_.add(dir_ + "/icon.png", error);
+    return false;
+  }
   return write(dir_ + "/index.html", out) && write(dir_ + "/ipfdoc.css", kStyle);
 }
 

@@ -69,6 +69,13 @@ void HtmlLayout::heading(uint32_t i, std::string& out) {
   mono_ = false;
   href_.clear();
   linknote_.clear();
+  shown_.assign(1, i);
+  sections(i);
+  closeblock();
+}
+
+// The text of heading i's sections, in the current state.
+void HtmlLayout::sections(uint32_t i) {
   ipf::Sections secs = book_.heading(i).sections;
   for (uint32_t k = 0; k < secs.count; ++k) {
     ipf::SectionReader r(book_.section(secs.number(book_, k)));
@@ -76,7 +83,54 @@ void HtmlLayout::heading(uint32_t i, std::string& out) {
     section(r);
     href_.clear();  // a link ends with its section at the latest
   }
+}
+
+// A link that opens by itself (0x05 with flag 0x40) has no text: the viewer
+// opens its heading's window with the one that holds it, and reference
+// books keep a topic's syntax and parameters there. Its text is shown in
+// place under its title, which links to its page, once per heading laid
+// out and at most kAutoDepth deep; past that it is a link.
+void HtmlLayout::autolink(uint32_t target) {
+  constexpr size_t kAutoDepth = 4;
+  std::string href = targets_.heading(target);
+  if (href.empty()) return;
   closeblock();
+  bool shown = false;
+  for (uint32_t s : shown_) shown = shown || s == target;
+  const std::string title = "<a href=\"" + href + "\">" + htmlescape(targets_.title(target)) + "</a>";
+  if (shown || depth_ >= kAutoDepth || shown_.size() > 64) {
+    *out_ += "<div class=\"p g auto\">" + title + "</div>\n";
+    return;
+  }
+  shown_.push_back(target);
+  // The state of the heading that holds the link comes back afterwards.
+  const size_t margin = margin_;
+  const bool spacing = spacing_, mono = mono_;
+  const Pre pre = pre_;
+  const uint8_t align = align_, style = style_;
+  const std::string href0 = href_, note = linknote_;
+  margin_ = 0;
+  pre_ = Pre::None;
+  align_ = style_ = 0;
+  mono_ = false;
+  href_.clear();
+  linknote_.clear();
+  gap_ = centre_ = false;
+  *out_ += "<div class=\"opened\">\n<p class=\"opened\">" + title + "</p>\n";
+  ++depth_;
+  sections(target);
+  --depth_;
+  closeblock();
+  *out_ += "</div>\n";
+  margin_ = margin;
+  spacing_ = spacing;
+  mono_ = mono;
+  pre_ = pre;
+  align_ = align;
+  style_ = style;
+  href_ = href0;
+  linknote_ = note;
+  gap_ = true;
 }
 
 void HtmlLayout::section(ipf::SectionReader& r) {
@@ -338,13 +392,7 @@ void HtmlLayout::link(const ipf::Token& t) {
       if (t.size < 2) break;
       uint32_t target = uint32_t(d[0] | d[1] << 8);
       if (t.type == 0x05 && t.size >= 4 && ((d[2] | d[3] << 8) & 0x40)) {
-        // A link that opens by itself has no text: it shows as a link to
-        // what it opens.
-        std::string href = targets_.heading(target);
-        if (href.empty()) break;
-        closeblock();
-        *out_ += "<div class=\"p g auto\"><a href=\"" + href + "\">" + htmlescape(targets_.title(target)) +
-                 "</a></div>\n";
+        autolink(target);
         break;
       }
       href_ = targets_.heading(target);

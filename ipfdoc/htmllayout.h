@@ -11,9 +11,9 @@
 //     font), keeping their line breaks and blanks; centred text is centred.
 //   - Emphasis (0x04) as <i>, <b>, <u>; a monospace font of the font table
 //     (0x19) as <code>.
-//   - Links as hyperlinks, through the targets the exporter resolves; a
-//     link that opens by itself becomes a link with the title of what it
-//     opens; a launch link is shown as its text.
+//   - Links as hyperlinks, through the targets the exporter resolves; the
+//     heading of a link that opens by itself is shown in place, under its
+//     title; a launch link is shown as its text.
 //   - Pictures as <img>, placed left, right, centred or inline.
 //
 // Every text byte is escaped: nothing from a book becomes markup.
@@ -57,6 +57,8 @@ class HtmlLayout {
   void heading(uint32_t i, std::string& out);
 
  private:
+  void sections(uint32_t i);
+  void autolink(uint32_t target);
   void section(ipf::SectionReader& r);
   void escape(const ipf::Token& t);
   void link(const ipf::Token& t);
@@ -101,6 +103,8 @@ class HtmlLayout {
   uint8_t openstyle_ = 0;
   bool openmono_ = false;  // a <code> is open
   std::string openhref_;
+  std::vector<uint32_t> shown_;  // the headings shown so far in this one
+  size_t depth_ = 0;             // links that open by themselves being shown
 };
 
 }  // namespace ipfdoc

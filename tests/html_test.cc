@@ -81,7 +81,6 @@ std::vector<std::string> brokenlinks(const Sandbox& box, const std::string& dir)
     std::string page = box.read(dir + "/" + f);
     std::string folder = f.find('/') == std::string::npos ? "" : f.substr(0, f.rfind('/') + 1);
     for (const std::string& link : attributes(page)) {
-      if (link.compare(0, 5, "data:") == 0) continue;
       std::string target = link, anchor;
       if (target.find('#') != std::string::npos) {
         anchor = target.substr(target.find('#') + 1);
@@ -152,10 +151,11 @@ TEST(Html, ALibraryWithEveryLinkResolved) {
   EXPECT_EQ(r.err, "");
   // Heading 2 shares the page of heading 1; 4 is too long to share the
   // page of 3; the footnote 5 has its own.
-  for (const char* f : {"site/index.html", "site/search.html", "site/search.js", "site/search-index.js",
-                        "site/ipfdoc.css", "site/guide_inf/index.html", "site/guide_inf/h1.html",
-                        "site/guide_inf/h3.html", "site/guide_inf/h4.html", "site/guide_inf/h5.html",
-                        "site/REF_INF/h2.html", "site/guide_inf/images/00000000.png"})
+  for (const char* f :
+       {"site/index.html", "site/search.html", "site/search.js", "site/search-index.js", "site/ipfdoc.css",
+        "site/icon.png", "site/guide_inf/index.html", "site/guide_inf/h1.html", "site/guide_inf/h3.html",
+        "site/guide_inf/h4.html", "site/guide_inf/h5.html", "site/REF_INF/h2.html",
+        "site/guide_inf/images/00000000.png"})
     EXPECT_TRUE(box.exists(f)) << f;
   EXPECT_FALSE(box.exists("site/guide_inf/h2.html"));
   EXPECT_EQ(brokenlinks(box, "site"), std::vector<std::string>());
@@ -343,6 +343,32 @@ TEST(Html, PagesAreWellFormed) {
   for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
   EXPECT_EQ(pclose(p), 0) << out;
   EXPECT_EQ(out, "");
+}
+
+// A link that opens by itself shows its heading in place, under its title;
+// a heading already shown there, or one that would open its opener again,
+// is a link.
+TEST(Html, LinksThatOpenByThemselvesShowTheirHeading) {
+  Sandbox box;
+  BookBuilder b;
+  TextBuilder t = b.text().say("Function");
+  t.escape({6, 0x05, 1, 0, 0x40, 0}).escape({6, 0x05, 1, 0, 0x40, 0}).say("after");
+  b.heading(1, "Main", t);
+  TextBuilder syntax = b.text().say("The syntax.");
+  syntax.escape({6, 0x05, 0, 0, 0x40, 0});
+  b.heading(1, "Syntax", syntax);
+  std::string in = box.write("a.inf", b.bytes());
+  IpfdocRun r = ipfdoc(box, {"html", "-o", box.path("site"), in});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string page = box.read("site/a_inf/h1.html");
+  EXPECT_TRUE(contains(page,
+                       "<div class=\"opened\">\n<p class=\"opened\"><a href=\"h2.html\">2  Syntax</a></p>\n"
+                       "<div class=\"p\">The syntax.</div>\n"
+                       "<div class=\"p g auto\"><a href=\"h1.html\">1  Main</a></div>\n</div>\n"))
+      << page;
+  EXPECT_TRUE(contains(
+      page, "<div class=\"p g auto\"><a href=\"h2.html\">2  Syntax</a></div>\n<div class=\"p g\">after"))
+      << page;
 }
 
 }  // namespace

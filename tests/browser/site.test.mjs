@@ -52,7 +52,11 @@ const page = await browser.newPage();
 let current = '';
 page.on('console', (m) => { if (m.type() === 'error') fail(`${current}: console: ${m.text()}`); });
 page.on('pageerror', (e) => fail(`${current}: ${e.message}`));
-page.on('requestfailed', (r) => fail(`${current}: cannot load ${r.url()}`));
+// A request that the next page's loading cancels (the icon comes after
+// the load event) is not a failure of the site.
+page.on('requestfailed', (r) => {
+  if (r.failure()?.errorText !== 'net::ERR_ABORTED') fail(`${current}: cannot load ${r.url()}: ${r.failure()?.errorText}`);
+});
 
 // The ids of each page, read once.
 const ids = new Map();
