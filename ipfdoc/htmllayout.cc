@@ -62,16 +62,22 @@ HtmlLayout::HtmlLayout(const ipf::Book& book, const std::vector<std::string>& wo
 
 void HtmlLayout::heading(uint32_t i, std::string& out) {
   out_ = &out;
-  open_ = gap_ = centre_ = false;
+  open_ = false;
+  reset();
+  shown_.assign(1, i);
+  sections(i);
+  closeblock();
+}
+
+// The state a heading's text starts in.
+void HtmlLayout::reset() {
+  gap_ = centre_ = false;
   margin_ = 0;
   pre_ = Pre::None;
   align_ = style_ = 0;
   mono_ = false;
   href_.clear();
   linknote_.clear();
-  shown_.assign(1, i);
-  sections(i);
-  closeblock();
 }
 
 // The text of heading i's sections, in the current state.
@@ -109,13 +115,7 @@ void HtmlLayout::autolink(uint32_t target) {
   const Pre pre = pre_;
   const uint8_t align = align_, style = style_;
   const std::string href0 = href_, note = linknote_;
-  margin_ = 0;
-  pre_ = Pre::None;
-  align_ = style_ = 0;
-  mono_ = false;
-  href_.clear();
-  linknote_.clear();
-  gap_ = centre_ = false;
+  reset();
   *out_ += "<div class=\"opened\">\n<p class=\"opened\">" + title + "</p>\n";
   ++depth_;
   sections(target);

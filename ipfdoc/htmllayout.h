@@ -57,6 +57,7 @@ class HtmlLayout {
   void heading(uint32_t i, std::string& out);
 
  private:
+  void reset();
   void sections(uint32_t i);
   void autolink(uint32_t target);
   void section(ipf::SectionReader& r);
