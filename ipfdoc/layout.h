@@ -28,12 +28,14 @@ class TextBuffer {
   const char* data() const { return bytes_.data(); }
   void truncate(size_t n) { size_ = n; }
   void append(const char* s, size_t n) {
+    if (n == 0) return;  // the buffer may have no storage yet
     room(n);
     std::memcpy(bytes_.data() + size_, s, n);
     size_ += n;
   }
   void append(const std::string& s) { append(s.data(), s.size()); }
   void append(size_t n, char c) {
+    if (n == 0) return;
     room(n);
     std::memset(bytes_.data() + size_, c, n);
     size_ += n;

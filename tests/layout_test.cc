@@ -88,6 +88,8 @@ TEST(Layout, Escapes) {
        "a\n[picture]\nb\n"},
       {"a word holding a LF ends the line there",
        [](BookBuilder& b, TextBuilder& t) { t.say("x").wordcode(b.word("a\nb")).say("y"); }, "x a\nb y\n"},
+      {"a word code past the local word list is no word, first on a heading too",
+       [](BookBuilder&, TextBuilder& t) { t.toggle().code(0x30).toggle().say("x"); }, "x\n"},
       {"control glyphs of code page 850",
        [](BookBuilder& b, TextBuilder& t) { t.wordcode(b.word("\x07")).say("item"); }, "• item\n"},
   };
