@@ -85,7 +85,7 @@ ByteString lzw(const ByteString& raw) {
   return out;
 }
 
-ByteString bitmap(const BitmapSpec& s) {
+ByteString bitmap(const Bitmap& s) {
   ByteString f;
   if (s.array) {
     f = {'B', 'A', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};

@@ -13,7 +13,7 @@ namespace ipfbuild {
 
 enum class Coding : uint8_t { Stored = 0, RunLength = 1, Lzw = 2 };
 
-struct BitmapSpec {
+struct Bitmap {
   uint32_t width = 0;
   uint32_t height = 0;
   uint16_t bpp = 8;
@@ -31,7 +31,7 @@ struct BitmapSpec {
 
 // Bytes per row: bpp x width bits, padded to 4 bytes.
 size_t rowbytes(uint32_t width, unsigned bpp);
-ByteString bitmap(const BitmapSpec& spec);
+ByteString bitmap(const Bitmap& picture);
 
 // The block codings, on their own (the coding byte not included).
 ByteString runlength(const ByteString& raw);

@@ -169,8 +169,7 @@ std::vector<bool> wordsholding(const Dictionary& dictionary, const std::string& 
 }
 
 bool ishelpfile(const std::filesystem::path& p) {
-  std::string ext = p.extension().string();
-  for (char& c : ext) c = char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  std::string ext = asciilower(p.extension().string());
   return ext == ".inf" || ext == ".hlp";
 }
 

@@ -193,12 +193,6 @@ std::string basename(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::string lowercase(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-  return s;
-}
-
 // A folder name from a book's file name: letters, digits, '-' and '_'
 // kept, everything else '_'.
 std::string foldername(const std::string& path) {
@@ -352,7 +346,7 @@ int Exporter::run(const std::vector<std::string>& paths, int codepage) {
     }
     if (!b.open->warning.empty()) messages_.add(path, b.open->warning);
     std::string name = foldername(path);
-    for (int k = 2; !taken.insert(lowercase(name)).second; ++k)
+    for (int k = 2; !taken.insert(asciilower(name)).second; ++k)
       name = foldername(path) + "-" + std::to_string(k);
     b.folder = name;
     prepare(b);
@@ -634,14 +628,14 @@ void Exporter::external(size_t n, uint8_t other, const std::string& id, std::str
   if (other >= ext.size()) return;
   name = basename(ext[other]);
   // Each link is resolved once: a panel name is looked up word by word.
-  auto known = links_.find({lowercase(name), id});
+  auto known = links_.find({asciilower(name), id});
   if (known != links_.end()) {
     href = known->second;
     return;
   }
-  std::string& resolved = links_[{lowercase(name), id}];
+  std::string& resolved = links_[{asciilower(name), id}];
   for (const ExportBook& target : books_) {
-    if (lowercase(basename(target.open->path)) != lowercase(name)) continue;
+    if (asciilower(basename(target.open->path)) != asciilower(name)) continue;
     const ipf::Book& book = target.open->book;
     bool number = !id.empty() && id.size() <= 5 && id.find_first_not_of("0123456789") == std::string::npos;
     int64_t heading = number && std::stoul(id) <= 0xFFFF ? panelheading(book, uint16_t(std::stoul(id)))

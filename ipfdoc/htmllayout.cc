@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ipfdoc/fold.h"
 #include "ipfdoc/layout.h"
 #include "ipfdoc/panels.h"
 #include "ipfdoc/picture.h"
@@ -11,8 +12,7 @@ namespace ipfdoc {
 namespace {
 
 bool ismonospace(const std::string& face) {
-  std::string f;
-  for (char c : face) f += char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  std::string f = asciilower(face);
   return f.find("courier") != std::string::npos || f.find("monospace") != std::string::npos;
 }
 

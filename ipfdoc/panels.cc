@@ -1,5 +1,7 @@
 #include "ipfdoc/panels.h"
 
+#include "ipfdoc/fold.h"
+
 namespace ipfdoc {
 
 namespace {
@@ -22,8 +24,6 @@ int64_t lookup(const ipf::Book& book, uint64_t at, uint32_t count, uint32_t key)
   return heading < book.headcount() ? int64_t(heading) : -1;
 }
 
-char lower(uint8_t c) { return char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); }
-
 }  // namespace
 
 int64_t panelheading(const ipf::Book& book, uint16_t number) {
@@ -38,7 +38,7 @@ int64_t namedheading(const ipf::Book& book, const std::string& name) {
     if (words[w].size != name.size()) continue;
     bool same = true;
     for (size_t k = 0; k < name.size() && same; ++k)
-      same = lower(words[w].text[k]) == lower(uint8_t(name[k]));
+      same = asciilower(char(words[w].text[k])) == asciilower(name[k]);
     if (!same) continue;
     // The name table is sorted by word number, not by text: read it whole.
     const ipf::Bytes& f = book.file();

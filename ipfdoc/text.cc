@@ -8,18 +8,13 @@
 #include <set>
 
 #include "ipfdoc/commands.h"
+#include "ipfdoc/fold.h"
 #include "ipfdoc/layout.h"
 #include "ipfdoc/openbook.h"
 
 namespace ipfdoc {
 
 namespace {
-
-std::string lower(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-  return s;
-}
 
 // The headings a selection names, in the order given, each once; false
 // with `error` set when a selection cannot be read.
@@ -50,10 +45,10 @@ bool select(const OpenBook& b, const TextRequest& request, std::vector<uint32_t>
     for (unsigned long i = first; i <= last; ++i) add(uint32_t(i - 1));
   }
   for (const std::string& t : request.titles) {
-    std::string want = lower(t);
+    std::string want = asciilower(t);
     for (uint32_t i = 0; i < count; ++i) {
       ipf::HeadingEntry h = book.heading(i);
-      if (lower(b.text(h.title, h.titlesize)).find(want) != std::string::npos) add(i);
+      if (asciilower(b.text(h.title, h.titlesize)).find(want) != std::string::npos) add(i);
     }
   }
   return true;

@@ -14,7 +14,7 @@ namespace {
 // A closed book, 32 x 20 pixels in 4 bits, LZW coded: a blue cover with a
 // white edge of pages along its right and bottom sides.
 ipfbuild::ByteString bookpicture() {
-  ipfbuild::BitmapSpec s;
+  ipfbuild::Bitmap s;
   s.width = 32;
   s.height = 20;
   s.bpp = 4;

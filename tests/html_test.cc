@@ -105,7 +105,7 @@ struct Library {
   Library() {
     guide.booktitle = "The <b>Guide</b>";
     guide.externalbooks = {"\\OS2\\BOOK\\REF.INF", "MISSING.INF"};
-    ipfbuild::BitmapSpec pic;
+    ipfbuild::Bitmap pic;
     pic.width = 3;
     pic.height = 2;
     pic.bpp = 8;
@@ -229,7 +229,7 @@ TEST(Html, DamagedPictureIsAPlaceholderAndOneWarning) {
 TEST(Html, ImagesListsEachPictureOnce) {
   Sandbox box;
   BookBuilder b;
-  ipfbuild::BitmapSpec s;
+  ipfbuild::Bitmap s;
   s.width = 2;
   s.height = 2;
   s.bpp = 1;

@@ -14,7 +14,7 @@
 #include "builder/picturebuilder.h"
 #include "helpfile/infile.h"
 
-using ipfbuild::BitmapSpec;
+using ipfbuild::Bitmap;
 using ipfbuild::ByteString;
 using ipfbuild::Coding;
 
@@ -23,8 +23,8 @@ namespace {
 // A picture whose pixel (x, y) (y from the top) has palette entry or colour
 // value `(x * 7 + y * 3) % 2^bpp`, with long runs of one value in its last
 // rows so that run-length and LZW blocks have something to do.
-BitmapSpec pattern(uint32_t w, uint32_t h, uint16_t bpp) {
-  BitmapSpec s;
+Bitmap pattern(uint32_t w, uint32_t h, uint16_t bpp) {
+  Bitmap s;
   s.width = w;
   s.height = h;
   s.bpp = bpp;
@@ -52,7 +52,7 @@ BitmapSpec pattern(uint32_t w, uint32_t h, uint16_t bpp) {
 }
 
 // The R,G,B that pattern() gives pixel (x, y).
-std::array<uint8_t, 3> expected(const BitmapSpec& s, uint32_t x, uint32_t y) {
+std::array<uint8_t, 3> expected(const Bitmap& s, uint32_t x, uint32_t y) {
   unsigned v = y >= s.height - 2 ? 1 : (x * 7 + y * 3) % (s.bpp > 8 ? 256 : 1u << s.bpp);
   if (s.bpp > 8) return {uint8_t(v + 2), uint8_t(v + 1), uint8_t(v)};
   return s.palette[v];
@@ -97,7 +97,7 @@ TEST(Picture, EveryCodingDepthAndHeaderDecodesToItsPixels) {
       {13, 5, 1, Coding::Stored, 0, false, false, true},
   };
   for (const Case& c : cases) {
-    BitmapSpec s = pattern(c.w, c.h, c.bpp);
+    Bitmap s = pattern(c.w, c.h, c.bpp);
     s.coding = c.coding;
     s.rowsperblock = c.rowsperblock;
     s.longheader = c.longheader;
@@ -121,7 +121,7 @@ TEST(Picture, EveryCodingDepthAndHeaderDecodesToItsPixels) {
 // The run-length forms that the builder's coder does not write: a pair of
 // bytes repeated, and counted runs of 0x00 and 0xFF.
 TEST(Picture, RunLengthPairsAndCountedRuns) {
-  BitmapSpec s = pattern(8, 2, 8);
+  Bitmap s = pattern(8, 2, 8);
   ByteString b = ipfbuild::bitmap(s);  // one stored block of 16 bytes
   // Replace the block: 0x80 3 (a, b) x4 = 8 bytes; 0x80 0 n=3: 4 zeros;
   // 0x80 1 n=1: 2 x 0xFF; 0x81: 2 literals.
@@ -146,7 +146,7 @@ TEST(Picture, RunLengthPairsAndCountedRuns) {
 }
 
 TEST(Picture, DamageIsReportedNeverRead) {
-  BitmapSpec s = pattern(16, 8, 8);
+  Bitmap s = pattern(16, 8, 8);
   s.coding = Coding::Lzw;
   const ByteString good = ipfbuild::bitmap(s);
   struct Case {
