@@ -1,6 +1,7 @@
 #include "ipfdoc/layout.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace ipfdoc {
 
@@ -10,6 +11,29 @@ bool wide(uint32_t c) {
   return (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF) || (c >= 0xAC00 && c <= 0xD7A3) ||
          (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60) ||
          (c >= 0xFFE0 && c <= 0xFFE6);
+}
+
+// Punctuation that ends what comes before it: a line never starts with it.
+bool closing(const std::string& text) {
+  static const char* const kMarks[] = {".",
+                                       ",",
+                                       ";",
+                                       ":",
+                                       "!",
+                                       "?",
+                                       ")",
+                                       "]",
+                                       "}",
+                                       "\xE3\x80\x82",   // 。
+                                       "\xE3\x80\x81",   // 、
+                                       "\xE3\x80\x8D",   // 」
+                                       "\xE3\x80\x8F",   // 』
+                                       "\xEF\xBC\x89",   // ）
+                                       "\xEF\xBC\x8C",   // ，
+                                       "\xEF\xBC\x8E"};  // ．
+  for (const char* m : kMarks)
+    if (text.compare(0, std::strlen(m), m) == 0) return true;
+  return false;
 }
 
 }  // namespace
@@ -139,7 +163,10 @@ void Layout::section(ipf::SectionReader& r) {
 void Layout::word(const std::string& text, size_t w) {
   size_t sep = pendingspace_ ? 1 : 0;
   size_t width = w == kHoldsLf ? cells(text.substr(0, text.find('\n'))) : w;
-  if (wrap_ && column_ > leftmargin_ && column_ + sep + width > right()) {
+  // Closing punctuation glued to the word before stays on its line: the
+  // books in East Asian code pages glue every word, and a line must not
+  // start with "。" or "、".
+  if (wrap_ && column_ > leftmargin_ && column_ + sep + width > right() && (sep || !closing(text))) {
     newline();
     sep = 0;
   }

@@ -90,6 +90,11 @@ TEST(Layout, Escapes) {
        [](BookBuilder& b, TextBuilder& t) { t.say("x").wordcode(b.word("a\nb")).say("y"); }, "x a\nb y\n"},
       {"a word code past the local word list is no word, first on a heading too",
        [](BookBuilder&, TextBuilder& t) { t.toggle().code(0x30).toggle().say("x"); }, "x\n"},
+      {"glued closing punctuation stays on its line, past the width",
+       [](BookBuilder& b, TextBuilder& t) {
+         t.say("aaaaaaaaaa bbbbbbbbbb").toggle().say("cccccccc").wordcode(b.word(".")).toggle().say("d");
+       },
+       "aaaaaaaaaa bbbbbbbbbb cccccccc.\nd\n"},
       {"control glyphs of code page 850",
        [](BookBuilder& b, TextBuilder& t) { t.wordcode(b.word("\x07")).say("item"); }, "• item\n"},
   };
