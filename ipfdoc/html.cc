@@ -107,9 +107,44 @@ const char kSearchScript[] =
     "}\n"
     "document.addEventListener('DOMContentLoaded', ipfdocSearch);\n";
 
-std::string pagehead(const std::string& title, const std::string& root) {
+// The language a code page is written in, for the browser's choice of
+// fonts; English for the pages of Western Europe, which say no more.
+const char* language(int codepage) {
+  switch (codepage) {
+    case 932:
+    case 942:
+    case 943:
+      return "ja";
+    case 949:
+      return "ko";
+    case 950:
+      return "zh-Hant";
+    case 1381:
+    case 1386:
+      return "zh-Hans";
+    case 862:
+      return "he";
+    case 864:
+      return "ar";
+    case 869:
+      return "el";
+    case 874:
+      return "th";
+    case 857:
+      return "tr";
+    case 855:
+    case 866:
+      return "ru";
+    default:
+      return "en";
+  }
+}
+
+std::string pagehead(const std::string& title, const std::string& root, int codepage = 0) {
   // The site's own icon: a browser asks a web server for one otherwise.
-  return "<!DOCTYPE html>\n<html xmlns=\"http://www.w3.org/1999/xhtml\" lang=\"en\">\n<head>\n"
+  return std::string("<!DOCTYPE html>\n<html xmlns=\"http://www.w3.org/1999/xhtml\" lang=\"") +
+         language(codepage) +
+         "\">\n<head>\n"
          "<meta charset=\"utf-8\"/>\n<meta name=\"viewport\" content=\"width=device-width, "
          "initial-scale=1\"/>\n"
          "<link rel=\"icon\" href=\"" +
@@ -418,7 +453,7 @@ void Exporter::page(size_t n, uint32_t first, HtmlLayout& layout, std::string& o
   auto link = [&](uint32_t h) { return "<a href=\"" + b.href(h) + "\">" + htmlescape(b.titles[h]) + "</a>"; };
 
   out.clear();
-  out += pagehead(htmlescape(b.titles[first]) + " \u2014 " + booktitle, "../");
+  out += pagehead(htmlescape(b.titles[first]) + " \u2014 " + booktitle, "../", b.open->codepagenumber);
   out +=
       "</head>\n<body>\n<nav class=\"path\"><a href=\"../index.html\">Library</a> \u203a <a "
       "href=\"index.html\">" +
@@ -469,7 +504,7 @@ void Exporter::page(size_t n, uint32_t first, HtmlLayout& layout, std::string& o
 std::string Exporter::contents(const ExportBook& b) {
   const ipf::Book& book = b.open->book;
   const std::string booktitle = htmlescape(b.title);
-  std::string out = pagehead(booktitle, "../");
+  std::string out = pagehead(booktitle, "../", b.open->codepagenumber);
   out +=
       "</head>\n<body>\n<nav class=\"path\"><a href=\"../index.html\">Library</a> <a "
       "href=\"../search.html\">Search</a></nav>\n";

@@ -371,5 +371,18 @@ TEST(Html, LinksThatOpenByThemselvesShowTheirHeading) {
       << page;
 }
 
+// Pages say the language of the book's code page, so that a browser picks
+// fonts for it.
+TEST(Html, PagesSayTheLanguageOfTheCodePage) {
+  Sandbox box;
+  BookBuilder b;
+  b.codepage = 942;
+  b.heading(1, "One", b.text().say("text"));
+  std::string in = box.write("j.inf", b.bytes());
+  ASSERT_EQ(ipfdoc(box, {"html", "-o", box.path("site"), in}).status, 0);
+  EXPECT_TRUE(contains(box.read("site/j_inf/h1.html"), "lang=\"ja\""));
+  EXPECT_TRUE(contains(box.read("site/index.html"), "lang=\"en\""));
+}
+
 }  // namespace
 }  // namespace ipftest
