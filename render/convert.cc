@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "helpfile/heading.h"
+#include "helpfile/threads.h"
 #include "render/chunks.h"
 #include "render/decoder.h"
 
@@ -47,22 +48,25 @@ Range clamprange(int32_t first, int32_t last, uint32_t headcount) {
 
 // Without link following nothing but the heading being converted gets
 // consumed, so the headings to convert are known at the start and are
-// converted in chunks, on two threads when there are two processors.
+// converted in chunks on two threads when there are two processors. On
+// one processor, or with link following, they are converted in turn,
+// straight into the output.
 uint32_t convertrange(const Book& book, Marks& marks, const Options& options, Range range, OutFile& out,
                       const ThreadStarter& start) {
   uint32_t end = walkend(book, options, range);
+  std::vector<uint32_t> headings;
+  if (options.follow != 1 && processors() > 1) {
+    for (uint32_t h = range.first; h < end; ++h)
+      if (!marks.consumed(h)) headings.push_back(h);
+  }
+  size_t chunk = std::clamp(headings.size() / 16, kMinChunk, kMaxChunk);
   uint32_t i = end;
-  if (options.follow == 1) {
+  if (headings.size() > chunk) {
+    convertchunks(book, marks, options, headings, chunk, 2, out, start);
+  } else {
     Decoder decoder(book, marks, out, options);
     i = convertinturn(book, marks, options, out, decoder, range.first, range.last);
     if (i >= range.last) i = convertinturn(book, marks, options, out, decoder, range.last, end);
-  } else {
-    std::vector<uint32_t> headings;
-    for (uint32_t h = range.first; h < end; ++h)
-      if (!marks.consumed(h)) headings.push_back(h);
-    size_t chunk = std::clamp(headings.size() / 16, kMinChunk, kMaxChunk);
-    unsigned threads = headings.size() > chunk && std::thread::hardware_concurrency() > 1 ? 2 : 1;
-    convertchunks(book, marks, options, headings, chunk, threads, out, start);
   }
   while (i < book.headcount() && marks.consumed(i)) ++i;
   return i < book.headcount() ? i : book.headcount() + 1;

@@ -149,8 +149,15 @@ void Decoder::loadwords(const SectionView& section) {
   const Word* words = book_.words().data();
   const size_t count = book_.words().size();
   const uint32_t used = std::min<uint32_t>(section.listsize, kWordCodes);
+  const uint8_t* list = section.list;
   for (uint32_t c = 0; c < used; ++c) {
-    uint32_t w = section.word(c);
+    // One 16-bit load per entry; this loop runs once per list entry of
+    // every section, as often as the word loop runs per word.
+    uint16_t w;
+    std::memcpy(&w, list + 2 * c, 2);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    w = __builtin_bswap16(w);
+#endif
     local_[c] = w < count ? words[w] : Word();
   }
   for (uint32_t c = used; c < filled_; ++c) local_[c] = Word();
