@@ -164,30 +164,28 @@ Book loadbook(const Bytes& file, Parts parts) {
   b.mmarr_ = file.sub(h.dictstart, h.dictbytes);
   if (parts == Parts::Dictionary) return b;
 
-  // Past the end of the data every length byte reads 0: the words there
-  // are empty and are left out.
-  uint64_t at = 0;
-  size_t text = 0;
-  for (uint32_t w = 0; w < h.wordcount && at < b.mmarr_.avail(); ++w) {
+  // The words are read from a copy of the block's data: each word's text
+  // follows its length byte, and the next word's length byte and text
+  // follow it. A last word may claim up to 254 bytes past the data; they
+  // and kWordSlack more read as zeros. Past the end of the data every
+  // length byte reads 0: the words there are empty and are left out.
+  const size_t avail = size_t(b.mmarr_.avail());
+  b.wordtext_.assign(avail + 255 + kWordSlack, 0);
+  b.mmarr_.copyavail(avail, b.wordtext_.data());
+  b.words_.reserve(std::min<size_t>(h.wordcount, avail));
+  size_t at = 0;
+  for (uint32_t w = 0; w < h.wordcount && at < avail; ++w) {
     b.wordp_.push_back(uint32_t(at));
-    uint8_t len = b.mmarr_.at(at);
-    text += len > 1 ? len - 1 : 0;
+    uint8_t len = b.wordtext_[at];
+    b.words_.push_back(len < 2 ? Word() : Word{&b.wordtext_[at + 1], len - 1u});
     at += len;
   }
   b.wordp_.push_back(0);
-  b.wordtext_.assign(text + kWordSlack, 0);
-  b.words_.resize(b.wordp_.size() - 1);
-  text = 0;
-  for (size_t w = 0; w < b.words_.size(); ++w) {
-    uint8_t len = b.mmarr_.at(b.wordp_[w]);
-    if (len < 2) continue;
-    Word& word = b.words_[w];
-    word.text = &b.wordtext_[text];
-    word.size = len - 1u;
-    std::memcpy(&b.wordtext_[text], b.mmarr_.run(b.wordp_[w] + 1, word.size), word.size);
-    text += word.size;
-  }
-  b.wordlf_ = std::memchr(b.wordtext_.data(), '\n', text) != nullptr;
+  // A LF among the bytes is most often a length byte; only then are the
+  // words themselves looked at.
+  if (std::memchr(b.wordtext_.data(), '\n', b.wordtext_.size()))
+    for (const Word& w : b.words_)
+      if (std::memchr(w.text, '\n', w.size)) b.wordlf_ = true;
   return b;
 }
 

@@ -181,7 +181,7 @@ class Book {
   Bytes mmarr_;
   std::vector<uint32_t> wordp_;
   std::vector<Word> words_;
-  std::vector<uint8_t> wordtext_;  // the words back to back, then kWordSlack zeros
+  std::vector<uint8_t> wordtext_;  // the block's data, then zeros (loadbook)
   bool wordlf_ = false;
   uint16_t country_ = 0;
   uint16_t codepage_ = 0;

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -31,6 +32,11 @@ class Bytes {
   const uint8_t* run(uint64_t k, size_t len) const {
     if (k <= avail_ && len <= avail_ - k) return data_ + k;
     return tail(k);
+  }
+
+  // Copies the first n bytes that the window really holds (n <= avail()).
+  void copyavail(size_t n, uint8_t* to) const {
+    if (n) std::memcpy(to, data_, n);
   }
 
   // The part of this window from `start` on, at most `len` bytes long.

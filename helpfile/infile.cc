@@ -13,7 +13,12 @@
 
 namespace ipf {
 
-bool InFile::open(const std::string& path, Accept accept) {
+namespace {
+// The largest file that Hold::Read reads whole; a larger one is mapped.
+constexpr uint64_t kReadWhole = uint64_t(64) << 20;
+}  // namespace
+
+bool InFile::open(const std::string& path, Accept accept, Hold hold) {
   close();
   changed_ = false;
   int flags = O_RDONLY | O_CLOEXEC | (accept == Accept::Regular ? O_NONBLOCK : 0);
@@ -23,7 +28,9 @@ bool InFile::open(const std::string& path, Accept accept) {
   bool ok = fstat(fd, &info) == 0 && !S_ISDIR(info.st_mode);
   bool regular = ok && S_ISREG(info.st_mode);
   try {
-    if (regular)
+    if (regular && hold == Hold::Read && uint64_t(info.st_size) <= kReadWhole)
+      ok = readwhole(fd, uint64_t(info.st_size));
+    else if (regular)
       ok = openregular(fd, uint64_t(info.st_size));
     else
       ok = ok && accept == Accept::Any && openstream(fd);
@@ -51,6 +58,11 @@ bool InFile::openregular(int fd, uint64_t size) {
       close();
     }
   }
+  return readwhole(fd, size);
+}
+
+bool InFile::readwhole(int fd, uint64_t size) {
+  if (size <= SIZE_MAX) data_.reserve(size_t(size));
   if (!readinto(fd, size)) return false;
   bytes_ = Bytes(data_.data(), data_.size(), data_.size());
   return true;

@@ -11,12 +11,34 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "helpfile/bytes.h"
 #include "helpfile/mapguard.h"
 
 namespace ipf {
+
+// Leaves the bytes of a grown vector uninitialised: they are read into at
+// once, and zeroing a whole book first would cost as much as the reading.
+template <typename T>
+struct Uninitialised : std::allocator<T> {
+  template <typename U>
+  struct rebind {
+    using other = Uninitialised<U>;
+  };
+  Uninitialised() = default;
+  template <typename U>
+  Uninitialised(const Uninitialised<U>&) {}
+  template <typename U>
+  void construct(U* p) {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <typename U, typename... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
 
 class InFile {
  public:
@@ -31,9 +53,17 @@ class InFile {
   InFile(const InFile&) = delete;
   InFile& operator=(const InFile&) = delete;
 
+  // How a regular file is held.
+  enum class Hold {
+    Map,   // mapped, read as it is touched
+    Read,  // read whole when it is at most 64 MiB: for a run over many
+           // books, where setting up and tearing down a mapping per book
+           // costs more than the reading
+  };
+
   // False when the file cannot be opened, is a folder, is not of a kind
   // that `accept` takes, or cannot be held in memory.
-  bool open(const std::string& path, Accept accept = Accept::Any);
+  bool open(const std::string& path, Accept accept = Accept::Any, Hold hold = Hold::Map);
   // Takes a copy of bytes held in memory.
   void assign(const uint8_t* data, size_t n);
   void close();
@@ -46,10 +76,11 @@ class InFile {
 
  private:
   bool openregular(int fd, uint64_t size);
+  bool readwhole(int fd, uint64_t size);
   bool openstream(int fd);
   bool readinto(int fd, uint64_t upto);
 
-  std::vector<uint8_t> data_;
+  std::vector<uint8_t, Uninitialised<uint8_t>> data_;
   void* map_ = nullptr;
   size_t mapsize_ = 0;
   std::unique_ptr<MapGuard> guard_;

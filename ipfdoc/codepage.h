@@ -22,6 +22,10 @@ class CodePage {
   CodePage& operator=(const CodePage&) = delete;
 
   int number() const { return number_; }
+  bool singlebyte() const { return singlebyte_; }
+  // What a byte of a single-byte page shows as, in UTF-8 (empty for the
+  // bytes shown as nothing).
+  const std::string& glyph(uint8_t b) const { return table_[b]; }
   // Appends the UTF-8 of n stored bytes; a byte or sequence the page does
   // not map becomes U+FFFD.
   void append(std::string& out, const uint8_t* s, size_t n) const;

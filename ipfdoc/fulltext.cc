@@ -3,17 +3,28 @@
 // in the text, across the sections of one heading; a heading matches when
 // its title or its own text (links not expanded) holds the pattern.
 #include <unistd.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include <algorithm>
+#include <atomic>
+#include <cstring>
 #include <filesystem>
+#include <map>
+#include <new>
 #include <string_view>
+#include <system_error>
+#include <thread>
 
 #include "helpfile/section.h"
+#include "helpfile/threads.h"
+#include "ipfdoc/candidates.h"
 #include "ipfdoc/commands.h"
 #include "ipfdoc/fold.h"
 #include "ipfdoc/json.h"
 #include "ipfdoc/openbook.h"
-#include "search/sectionhits.h"
+#include "ipfdoc/pagefold.h"
 
 namespace ipfdoc {
 
@@ -22,11 +33,13 @@ namespace {
 bool isspace8(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 // White-space runs as one blank, none at the ends.
-std::string collapse(const std::string& s) {
+template <typename IsSpace>
+std::string collapse(const std::string& s, IsSpace isspace) {
   std::string out;
+  out.reserve(s.size());
   bool blank = false;
   for (char c : s) {
-    if (isspace8(c)) {
+    if (isspace(c)) {
       blank = !out.empty();
       continue;
     }
@@ -36,19 +49,9 @@ std::string collapse(const std::string& s) {
   }
   return out;
 }
+std::string collapse(const std::string& s) { return collapse(s, isspace8); }
 
-// The dictionary in UTF-8 as one string, each word followed by a LF, and
-// where each word starts: one conversion and one allocation per book.
-struct Dictionary {
-  std::string text;
-  std::vector<uint32_t> start;  // then the end
-
-  size_t size() const { return start.size() - 1; }
-  std::string_view word(size_t w) const {
-    return std::string_view(text).substr(start[w], start[w + 1] - start[w] - 1);
-  }
-};
-
+// The dictionary in UTF-8: one conversion and one allocation per book.
 Dictionary dictionary(const OpenBook& b) {
   Dictionary d;
   const std::vector<ipf::Word>& words = b.book.words();
@@ -62,12 +65,14 @@ Dictionary dictionary(const OpenBook& b) {
   return d;
 }
 
-// The words of heading i's own sections as they read: a blank where the
-// layout puts white space, glued runs glued.
-std::string headingtext(const ipf::Book& book, uint32_t i, const Dictionary& words) {
+// The words of heading i's own sections as they read, each put down by
+// `word`: a blank where the layout puts white space, glued runs glued.
+template <typename AppendWord>
+std::string headingwords(const ipf::Book& book, uint32_t i, AppendWord word) {
   std::string flat;
   bool space = false;
   ipf::Sections secs = book.heading(i).sections;
+  const size_t count = book.words().size();
   for (uint32_t k = 0; k < secs.count; ++k) {
     ipf::SectionReader r(book.section(secs.number(book, k)));
     bool spacing = true;
@@ -75,9 +80,9 @@ std::string headingtext(const ipf::Book& book, uint32_t i, const Dictionary& wor
     for (ipf::Token t = r.next(); t.kind != ipf::Token::End; t = r.next()) {
       switch (t.kind) {
         case ipf::Token::Word:
-          if (t.known && t.word < words.size()) {
+          if (t.known && t.word < count) {
             if (space) flat += ' ';
-            flat += words.word(t.word);
+            word(flat, t.word);
           }
           space = spacing;
           break;
@@ -97,7 +102,22 @@ std::string headingtext(const ipf::Book& book, uint32_t i, const Dictionary& wor
       }
     }
   }
-  return collapse(flat);
+  return flat;
+}
+
+// Heading i's text in UTF-8, white space collapsed. A single-byte page
+// converts byte by byte, so the stored words are put together first and
+// converted once; a double-byte page's words are converted one by one.
+std::string headingtext(const OpenBook& b, uint32_t i, const Dictionary& words) {
+  const ipf::Book& book = b.book;
+  if (b.codepage->singlebyte()) {
+    std::string stored = headingwords(book, i, [&](std::string& flat, uint32_t w) {
+      const ipf::Word& word = book.words()[w];
+      flat.append(reinterpret_cast<const char*>(word.text), word.size);
+    });
+    return collapse(b.text(reinterpret_cast<const uint8_t*>(stored.data()), stored.size()));
+  }
+  return collapse(headingwords(book, i, [&](std::string& flat, uint32_t w) { flat += words.word(w); }));
 }
 
 bool wordbyte(char c) {
@@ -105,15 +125,19 @@ bool wordbyte(char c) {
   return b >= 0x80 || (b >= '0' && b <= '9') || (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || b == '_';
 }
 
-// Where `pattern` first occurs in `text` (as whole words when asked), or
-// npos.
-size_t find(const std::string& text, const std::string& pattern, bool whole) {
+// Where `pattern` first occurs in `text` (as whole words when asked, a
+// word being a run of bytes that `isword` takes), or npos.
+template <typename IsWord>
+size_t find(const std::string& text, const std::string& pattern, bool whole, IsWord isword) {
   for (size_t at = text.find(pattern); at != std::string::npos; at = text.find(pattern, at + 1)) {
     size_t end = at + pattern.size();
-    if (!whole || ((at == 0 || !wordbyte(text[at - 1])) && (end == text.size() || !wordbyte(text[end]))))
+    if (!whole || ((at == 0 || !isword(text[at - 1])) && (end == text.size() || !isword(text[end]))))
       return at;
   }
   return std::string::npos;
+}
+size_t find(const std::string& text, const std::string& pattern, bool whole) {
+  return find(text, pattern, whole, wordbyte);
 }
 
 // Back to the start of a UTF-8 character.
@@ -134,13 +158,12 @@ std::string snippet(const std::string& text, size_t at, size_t n, bool colour) {
   return s;
 }
 
-// The longest run of word bytes in the pattern: the compiler keeps such a
-// run inside one dictionary word, so a heading can only hold the pattern
-// in its text when one of its sections lists a word that holds this run.
+// The longest run of the pattern without white space: the run that
+// Candidates (ipfdoc/candidates.h) looks for in the word lists.
 std::string longestrun(const std::string& pattern) {
   std::string best, run;
   for (char c : pattern + ' ') {
-    if (wordbyte(c)) {
+    if (c != ' ') {
       run += c;
       continue;
     }
@@ -150,22 +173,92 @@ std::string longestrun(const std::string& pattern) {
   return best;
 }
 
-// The dictionary words that hold `run` (every word when it is empty), as
-// marks over all 16-bit word numbers. A heading may hold the pattern in
-// its text only when one of its sections lists a marked word: searching
-// before rendering, most headings of most books are never put together.
-std::vector<bool> wordsholding(const Dictionary& dictionary, const std::string& run, bool& any) {
-  std::vector<bool> marked(65536, run.empty());
-  any = run.empty();
-  const std::string& text = dictionary.text;
-  for (size_t at = run.empty() ? std::string::npos : text.find(run); at != std::string::npos;
-       at = text.find(run, at + 1)) {
-    size_t w = size_t(std::upper_bound(dictionary.start.begin(), dictionary.start.end(), uint32_t(at)) -
-                      dictionary.start.begin()) -
-               1;
-    if (w < dictionary.size()) marked[w] = any = true;
+// A single-byte book's dictionary in stand-ins (ipfdoc/pagefold.h), made
+// once per book, and which words hold white space (a tab or a line break).
+struct StandinWords {
+  Dictionary words;
+  std::vector<bool> spaced;
+};
+
+StandinWords standinwords(const ipf::Book& book, const PageFold& fold) {
+  StandinWords d;
+  const std::vector<ipf::Word>& words = book.words();
+  size_t total = words.size();
+  for (const ipf::Word& w : words) total += w.size;
+  d.words.text.resize(total);
+  d.words.start.resize(words.size() + 1);
+  d.spaced.resize(words.size());
+  char* const text = &d.words.text[0];
+  char* to = text;
+  for (size_t k = 0; k < words.size(); ++k) {
+    d.words.start[k] = uint32_t(to - text);
+    char* from = to;
+    to = fold.put(words[k].text, words[k].size, to);
+    bool spaced = false;
+    for (const char* c = from; c < to; ++c) spaced = spaced || fold.space(uint8_t(*c));
+    d.spaced[k] = spaced;
+    *to++ = '\n';
   }
-  return marked;
+  d.words.start[words.size()] = uint32_t(to - text);
+  d.words.text.resize(size_t(to - text));
+  return d;
+}
+
+// Heading i's text in stand-ins into `out`, as headingtext() makes it in
+// UTF-8: the words with white space where the layout puts it, each run of
+// white space one blank, none at the ends.
+void standintext(const ipf::Book& book, uint32_t i, const StandinWords& d, const PageFold& fold,
+                 std::string& out) {
+  out.clear();
+  bool blank = false;  // white space is due before the next character
+  auto put = [&](std::string_view w, bool spaced) {
+    if (!spaced) {
+      if (w.empty()) return;
+      if (blank && !out.empty()) out += ' ';
+      blank = false;
+      out += w;
+      return;
+    }
+    for (char c : w) {
+      if (fold.space(uint8_t(c))) {
+        blank = true;
+        continue;
+      }
+      if (blank && !out.empty()) out += ' ';
+      blank = false;
+      out += c;
+    }
+  };
+  ipf::Sections secs = book.heading(i).sections;
+  const size_t count = d.spaced.size();
+  for (uint32_t k = 0; k < secs.count; ++k) {
+    ipf::SectionReader r(book.section(secs.number(book, k)));
+    bool spacing = true, space = true;
+    for (ipf::Token t = r.next(); t.kind != ipf::Token::End; t = r.next()) {
+      switch (t.kind) {
+        case ipf::Token::Word:
+          if (t.known && t.word < count) {
+            blank = blank || space;
+            put(d.words.word(t.word), d.spaced[t.word]);
+          }
+          space = spacing;
+          break;
+        case ipf::Token::SpacingToggle:
+          spacing = !spacing;
+          break;
+        case ipf::Token::Blank:
+          space = true;
+          break;
+        case ipf::Token::LineBreak:
+        case ipf::Token::ParagraphBreak:
+          space = true;
+          spacing = true;
+          break;
+        default:
+          break;
+      }
+    }
+  }
 }
 
 bool ishelpfile(const std::filesystem::path& p) {
@@ -191,6 +284,147 @@ std::vector<std::string> books(const std::string& path, Messages& messages, bool
   return found;
 }
 
+// What a search looks for: the pattern as given, white space collapsed
+// and folded when the search folds case, and its longest run of word bytes.
+struct Query {
+  const SearchRequest& request;
+  std::string pattern;
+  std::string run;
+};
+
+// What the search of one book gives.
+struct BookResult {
+  std::string out;
+  Messages messages;
+  bool failed = false;
+  bool found = false;
+};
+
+// The page folds made so far by one thread, by code page.
+using Folds = std::map<int, std::unique_ptr<PageFold>>;
+
+void searchbook(const std::string& path, const Query& q, Folds& folds, BookResult& r) {
+  std::string error;
+  std::unique_ptr<OpenBook> b = openbook(path, q.request.codepage, error, ipf::InFile::Hold::Read);
+  if (!b) {
+    r.messages.add(path, error);
+    r.failed = true;
+    return;
+  }
+  const ipf::Book& book = b->book;
+  // A single-byte book is searched in its stored bytes first: the
+  // words and titles that may hold the run are found without
+  // converting them.
+  const PageFold* fold = nullptr;
+  std::string runbytes;
+  bool shown = true;  // false when the page shows no such character: no heading can hold the run
+  if (b->codepage->singlebyte()) {
+    std::unique_ptr<PageFold>& made = folds[b->codepage->number()];
+    if (!made) made = std::make_unique<PageFold>(*b->codepage, q.request.exact);
+    fold = made.get();
+    shown = fold->encode(q.run, runbytes);
+  }
+  Dictionary words;
+  StandinWords standins;
+  if (fold) {
+    if (shown) standins = standinwords(book, *fold);
+  } else {
+    words = dictionary(*b);
+  }
+  Candidates candidates(book,
+                        fold              ? standins.words
+                        : q.request.exact ? words
+                                          : Dictionary{foldcase(words.text), words.start},
+                        fold ? std::string_view(runbytes) : std::string_view(q.run));
+  // A single-byte book's headings are matched in stand-ins, exactly as
+  // their UTF-8 would be; the UTF-8 is made only for what is shown.
+  std::string pattern;
+  if (fold) shown = shown && fold->encode(q.pattern, pattern);
+  auto standinspace = [&](char c) { return fold->space(uint8_t(c)); };
+  auto standinword = [&](char c) { return fold->word(uint8_t(c)); };
+  std::string title, text;  // in stand-ins
+  size_t count = 0;
+  for (uint32_t i = 0; shown && i < book.headcount(); ++i) {
+    ipf::HeadingEntry h = book.heading(i);
+    bool titlemay = true;
+    if (fold) {
+      title.clear();
+      fold->append(h.title, h.titlesize, title);
+      titlemay = title.find(runbytes) != std::string::npos;
+    }
+    bool textmay = candidates.any(h);
+    if (!titlemay && !textmay) continue;
+    if (fold) {
+      bool intext = false;
+      if (textmay) {
+        standintext(book, i, standins, *fold, text);
+        intext = find(text, pattern, q.request.whole, standinword) != std::string::npos;
+      }
+      bool intitle =
+          !intext && titlemay &&
+          find(collapse(title, standinspace), pattern, q.request.whole, standinword) != std::string::npos;
+      if (!intext && !intitle) continue;
+      if (q.request.list || q.request.count) {
+        ++count;
+        if (q.request.list) break;
+        continue;
+      }
+      textmay = intext;
+    }
+    std::string utf8title = b->text(h.title, h.titlesize);
+    std::string utf8text = textmay ? headingtext(*b, i, words) : std::string();
+    std::string ftitle = q.request.exact ? utf8title : foldcase(utf8title);
+    std::string ftext = q.request.exact ? utf8text : foldcase(utf8text);
+    size_t at = find(ftext, q.pattern, q.request.whole);
+    bool intitle = at == std::string::npos && titlemay &&
+                   find(collapse(ftitle), q.pattern, q.request.whole) != std::string::npos;
+    if (at == std::string::npos && !intitle) continue;
+    ++count;
+    if (q.request.list) break;
+    if (q.request.count) continue;
+    std::string snip =
+        at == std::string::npos ? "" : snippet(utf8text, at, q.pattern.size(), q.request.colour);
+    if (q.request.json)
+      r.out += "{\"book\":" + jsonstring(path) + ",\"heading\":" + std::to_string(i + 1) +
+               ",\"title\":" + jsonstring(utf8title) + ",\"snippet\":" + jsonstring(snip) + "}\n";
+    else
+      r.out += path + ":" + std::to_string(i + 1) + ":" + utf8title + ": " + snip + "\n";
+  }
+  r.found = count != 0;
+  if (q.request.list && count) r.out += path + "\n";
+  if (q.request.count) r.out += path + ":" + std::to_string(count) + "\n";
+}
+
+// Searches the books on two threads when there are two processors; each
+// book's result keeps its place.
+std::vector<BookResult> searchbooks(const std::vector<std::string>& paths, const Query& q) {
+  std::vector<BookResult> results(paths.size());
+  std::atomic<size_t> next{0};
+  auto work = [&] {
+    Folds folds;
+    for (size_t k; (k = next++) < paths.size();) {
+      try {
+        searchbook(paths[k], q, folds, results[k]);
+      } catch (const std::bad_alloc&) {
+        results[k] = BookResult();
+        results[k].messages.add(paths[k], "out of memory");
+        results[k].failed = true;
+      }
+    }
+  };
+  std::thread helper;
+  if (paths.size() > 1 && ipf::processors() > 1) {
+    try {
+      helper = std::thread(work);
+    } catch (const std::system_error&) {
+      // No second thread: this one searches every book.
+    }
+  }
+  work();
+  if (helper.joinable()) helper.join();
+  return results;
+}
+
 }  // namespace
 
 int search(const std::vector<std::string>& paths, const SearchRequest& request, std::string& out,
@@ -201,48 +435,21 @@ int search(const std::vector<std::string>& paths, const SearchRequest& request, 
     messages.add("search", "the pattern is empty");
     return 2;
   }
-  const std::string run = longestrun(pattern);
+  const Query q{request, pattern, longestrun(pattern)};
+#ifdef __GLIBC__
+  // Every book is read whole into memory of its own. Left to itself, glibc
+  // hands such blocks back to the system when they are freed and the next
+  // book faults them in again; a search of hundreds of books keeps them.
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 256 << 20);
+#endif
   bool failed = false, any = false;
   for (const std::string& root : paths) {
-    for (const std::string& path : books(root, messages, failed)) {
-      std::string error;
-      std::unique_ptr<OpenBook> b = openbook(path, request.codepage, error);
-      if (!b) {
-        messages.add(path, error);
-        failed = true;
-        continue;
-      }
-      const ipf::Book& book = b->book;
-      Dictionary words = dictionary(*b);
-      Dictionary folded;
-      if (!request.exact) folded = Dictionary{foldcase(words.text), words.start};
-      bool anyword = false;
-      std::vector<bool> marked = wordsholding(request.exact ? words : folded, run, anyword);
-      ipf::SectionHits candidates(book, marked);
-      size_t count = 0;
-      for (uint32_t i = 0; i < book.headcount(); ++i) {
-        ipf::HeadingEntry h = book.heading(i);
-        std::string title = b->text(h.title, h.titlesize);
-        std::string text = anyword && candidates.any(h) ? headingtext(book, i, words) : std::string();
-        std::string ftitle = request.exact ? title : foldcase(title);
-        std::string ftext = request.exact ? text : foldcase(text);
-        size_t at = find(ftext, pattern, request.whole);
-        bool intitle =
-            at == std::string::npos && find(collapse(ftitle), pattern, request.whole) != std::string::npos;
-        if (at == std::string::npos && !intitle) continue;
-        ++count;
-        if (request.list) break;
-        if (request.count) continue;
-        std::string snip = at == std::string::npos ? "" : snippet(text, at, pattern.size(), request.colour);
-        if (request.json)
-          out += "{\"book\":" + jsonstring(path) + ",\"heading\":" + std::to_string(i + 1) +
-                 ",\"title\":" + jsonstring(title) + ",\"snippet\":" + jsonstring(snip) + "}\n";
-        else
-          out += path + ":" + std::to_string(i + 1) + ":" + title + ": " + snip + "\n";
-      }
-      if (count) any = true;
-      if (request.list && count) out += path + "\n";
-      if (request.count) out += path + ":" + std::to_string(count) + "\n";
+    for (BookResult& r : searchbooks(books(root, messages, failed), q)) {
+      out += r.out;
+      messages.lines.insert(messages.lines.end(), r.messages.lines.begin(), r.messages.lines.end());
+      failed = failed || r.failed;
+      any = any || r.found;
     }
   }
   return failed ? 2 : any ? 0 : 1;

@@ -15,7 +15,7 @@ struct OpenBook {
   std::string path;
   ipf::InFile file;
   ipf::Book book;
-  std::unique_ptr<CodePage> codepage;  // the book's page, or 850 when the system has no converter for it
+  std::shared_ptr<CodePage> codepage;  // the book's page, or 850 when the system has no converter for it
   int codepagenumber = 0;              // the book's page (or the one asked for)
   std::string warning;                 // set when the text is shown in another page
 
@@ -25,7 +25,8 @@ struct OpenBook {
 // Opens and loads `path`; on failure returns null and sets `error` to what
 // is wrong (the message without the program and file names). `codepage`
 // overrides the book's own code page when not 0.
-std::unique_ptr<OpenBook> openbook(const std::string& path, int codepage, std::string& error);
+std::unique_ptr<OpenBook> openbook(const std::string& path, int codepage, std::string& error,
+                                   ipf::InFile::Hold hold = ipf::InFile::Hold::Map);
 
 // The book's code page: the default font's, else the country block's, else
 // 850.

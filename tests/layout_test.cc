@@ -182,6 +182,10 @@ TEST(FullText, Phrases) {
       b.section(b.text().say("lazy dog in").toggle().say("OS").say("/").say("2").toggle().say("*"));
   b.heading(1, "Animals", {first, second, third});
   b.heading(1, "Foxes and dogs", b.text().say("nothing here"));
+  // The compiler splits an identifier at '_' and a German word at its
+  // accented letter, and glues the pieces again: no word holds the whole.
+  b.heading(1, "Messages", b.text().say("send").toggle().say("WM").say("_").toggle().say("COMMAND to it"));
+  b.heading(1, "Deutsch", b.text().say("er").toggle().say("\x81").toggle().say("bernimmt alles"));
   struct SearchCase {
     std::vector<std::string> options;
     std::string pattern, want;
@@ -195,6 +199,11 @@ TEST(FullText, Phrases) {
       {{"-c", "-w"}, "fox", "0:BOOK:1\n"},    // "Foxes" is not the word
       {{"-c", "-s"}, "Brown", "1:BOOK:0\n"},  // exact case
       {{"-c"}, "dog lazy", "1:BOOK:0\n"},
+      {{}, "wm_command", "0:BOOK:3:Messages: send WM_COMMAND to it\n"},  // glued pieces
+      {{"-c"}, "m_comm", "0:BOOK:1\n"},
+      {{"-c", "-w"}, "COMMAND", "1:BOOK:0\n"},  // glued to "_", not a word of its own
+      {{"-c"}, "wm_commands", "1:BOOK:0\n"},
+      {{}, "übernimmt alles", "0:BOOK:4:Deutsch: er übernimmt alles\n"},
       {{"--json"},
        "nothing",
        "0:{\"book\":\"BOOK\",\"heading\":2,\"title\":\"Foxes and dogs\",\"snippet\":\"nothing here\"}\n"},
@@ -211,6 +220,17 @@ TEST(FullText, PatternInTheBooksCodePage) {
                          "BERNIMMT ALLES"));  // 0x9A is Ü in code page 850
   EXPECT_EQ(searchbook(b, {"-l"}, "übernimmt"), "0:BOOK\n");
   EXPECT_EQ(searchbook(b, {"-l", "-s"}, "übernimmt"), "1:");
+  EXPECT_EQ(searchbook(b, {"-l"}, "ер"), "1:");  // no Cyrillic in code page 850
+}
+
+TEST(FullText, GluedWordsOfADoubleBytePage) {
+  BookBuilder b;
+  b.codepage = 942;
+  // ファイル as the compiler stores Japanese: a word per character or two,
+  // glued.
+  b.heading(1, "T", b.text().toggle().say("\x83\x74\x83\x40").say("\x83\x43").toggle().say("\x83\x8B"));
+  EXPECT_EQ(searchbook(b, {}, "ファイル"), "0:BOOK:1:T: ファイル\n");
+  EXPECT_EQ(searchbook(b, {"-c"}, "ァイ"), "0:BOOK:1\n");
 }
 
 }  // namespace

@@ -1,0 +1,65 @@
+// Which headings may hold a run of the search pattern, judged from their
+// sections' local word lists without reading their text.
+//
+// The run has no white space in it. Where a section keeps spacing on,
+// every word is set apart by white space, so the run can only stand inside
+// one word. Words are put together without white space only after a
+// spacing toggle (0xFC); there the run may be made of pieces: the end of a
+// word, whole words, and the start of a word. A section may hold the run
+// when it lists a word that holds it, or when it holds a 0xFC byte and its
+// listed words can make the run of such pieces. Both tests let through
+// more than they must, never less.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "helpfile/book.h"
+
+namespace ipfdoc {
+
+// A book's dictionary as a search reads it (UTF-8, or a page's stand-ins),
+// each word followed by a LF, and where each word starts.
+struct Dictionary {
+  std::string text;
+  std::vector<uint32_t> start;  // then the end
+
+  size_t size() const { return start.empty() ? 0 : start.size() - 1; }
+  std::string_view word(size_t w) const {
+    return std::string_view(text).substr(start[w], start[w + 1] - start[w] - 1);
+  }
+};
+
+class Candidates {
+ public:
+  // The run is cut to its first 63 bytes; `words` is the book's
+  // dictionary as the run is written.
+  Candidates(const ipf::Book& book, const Dictionary& words, std::string_view run);
+
+  // A section of h may hold the run.
+  bool any(const ipf::HeadingEntry& h);
+
+ private:
+  // What a word can give to the run: bit k of `first` when its last k
+  // bytes are the run's first k; bit j of `last` when it starts with the
+  // run from byte j on; bit j of `inner` when it is the run's bytes j to
+  // j + size - 1, inside the run.
+  struct Pieces {
+    bool holds = false;
+    uint64_t first = 0, last = 0, inner = 0;
+    uint32_t size = 0;
+  };
+
+  bool mayhold(const ipf::SectionView& section);
+
+  const ipf::Book& book_;
+  std::string run_;
+  std::vector<uint32_t> slot_;  // per word: its entry in pieces_, 0 for none
+  std::vector<Pieces> pieces_;
+  std::vector<uint8_t> known_;  // per section
+  std::vector<const Pieces*> inner_;
+};
+
+}  // namespace ipfdoc

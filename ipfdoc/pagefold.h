@@ -1,0 +1,46 @@
+// Searching the stored bytes of a single-byte page as if they were its
+// UTF-8 text. Each byte stands for the character the page shows it as,
+// case folded when the search folds case: bytes whose characters fold
+// alike get one stand-in. So a book's dictionary and titles can be
+// searched without converting them, and only the headings that may hold
+// the pattern are converted and matched as text.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "ipfdoc/codepage.h"
+
+namespace ipfdoc {
+
+class PageFold {
+ public:
+  // `page` is single-byte; `exact` keeps the case.
+  PageFold(const CodePage& page, bool exact);
+
+  // The stand-ins of the characters of `utf8` (already folded when the
+  // search folds case). False when a character is none the page shows.
+  bool encode(std::string_view utf8, std::string& out) const;
+  // The stand-in shows as white space: a blank, a tab, a line break.
+  bool space(uint8_t standin) const { return space_[standin]; }
+  // The stand-in shows as a character of a word (for whole-word matches):
+  // a letter or digit of ASCII, '_', or any character past ASCII.
+  bool word(uint8_t standin) const { return word_[standin]; }
+  // Appends the stand-ins of n stored bytes, leaving out the bytes shown
+  // as nothing (0x00, 0x0D), so that text reads as it shows.
+  void append(const uint8_t* s, size_t n, std::string& out) const;
+  // The same written at `to`, which has room for n bytes; returns the end.
+  char* put(const uint8_t* s, size_t n, char* to) const;
+
+ private:
+  uint8_t standin_[256];
+  bool shown_[256];
+  bool space_[256];
+  bool word_[256];
+  std::map<std::string, uint8_t> standins_;  // a character, folded, and its stand-in
+};
+
+}  // namespace ipfdoc
