@@ -3,6 +3,7 @@
 #include "ipfdoc/layout.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <functional>
 
@@ -221,6 +222,26 @@ TEST(FullText, PatternInTheBooksCodePage) {
   EXPECT_EQ(searchbook(b, {"-l"}, "übernimmt"), "0:BOOK\n");
   EXPECT_EQ(searchbook(b, {"-l", "-s"}, "übernimmt"), "1:");
   EXPECT_EQ(searchbook(b, {"-l"}, "ер"), "1:");  // no Cyrillic in code page 850
+}
+
+// A folder's books are searched two at a time; the output and the
+// messages still come in name order.
+TEST(FullText, FolderInNameOrder) {
+  Sandbox box;
+  mkdir(box.path("lib").c_str(), 0755);
+  std::string want;
+  for (int k = 0; k < 12; ++k) {
+    BookBuilder b;
+    for (int h = 0; h <= k % 4; ++h) b.heading(1, "T", b.text().say("a needle here"));
+    std::string name = "lib/b" + std::to_string(10 + k) + ".inf";
+    std::string path = box.write(name, b.bytes());
+    want += path + ":" + std::to_string(k % 4 + 1) + "\n";
+    if (k == 5) box.write("lib/b15x.hlp", std::string("not a book"));
+  }
+  IpfdocRun r = ipfdoc(box, {"search", "-c", "needle", box.path("lib")});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, want);
+  EXPECT_EQ(r.err, "ipfdoc: " + box.path("lib/b15x.hlp") + ": is not an OS/2 help or book file\n");
 }
 
 TEST(FullText, GluedWordsOfADoubleBytePage) {
