@@ -117,9 +117,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static auto cp850 = ipfdoc::CodePage::open(850);
   static auto cp932 = ipfdoc::CodePage::open(932);
   const ipfdoc::CodePage* page = data[0] % 2 ? cp850.get() : cp932.get();
-  std::vector<std::string> words;
-  for (const ipf::Word& w : book.words()) words.push_back(page->utf8(w.text, w.size));
-  ipfdoc::Layout layout(book, words, 10 + data[6] % 100);
+  ipfdoc::Dictionary dictionary = ipfdoc::convertwords(book, page);
+  ipfdoc::Layout layout(book, dictionary, 10 + data[6] % 100);
   std::string text;
   for (uint32_t i = 0; i < book.headcount() && text.size() < kOutputCap; ++i) layout.heading(i, text);
   ipfdoc::HtmlTargets targets;
@@ -129,6 +128,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   targets.title = [](uint32_t i) { return std::to_string(i); };
   targets.external = [](uint8_t, const std::string& id, std::string&, std::string& name) { name = id; };
   targets.picture = [](uint32_t offset) { return "<img src=\"" + std::to_string(offset) + ".png\"/>"; };
+  std::vector<std::string> words;
+  for (const ipf::Word& w : book.words()) words.push_back(page->utf8(w.text, w.size));
   ipfdoc::HtmlLayout html(book, words, targets);
   std::string markup;
   for (uint32_t i = 0; i < book.headcount() && markup.size() < kOutputCap; ++i) html.heading(i, markup);

@@ -13,24 +13,12 @@
 
 #include <cstdint>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "helpfile/book.h"
+#include "ipfdoc/dictionary.h"
 
 namespace ipfdoc {
-
-// A book's dictionary as a search reads it (UTF-8, or a page's stand-ins),
-// each word followed by a LF, and where each word starts.
-struct Dictionary {
-  std::string text;
-  std::vector<uint32_t> start;  // then the end
-
-  size_t size() const { return start.empty() ? 0 : start.size() - 1; }
-  std::string_view word(size_t w) const {
-    return std::string_view(text).substr(start[w], start[w + 1] - start[w] - 1);
-  }
-};
 
 class Candidates {
  public:

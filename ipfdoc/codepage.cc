@@ -2,7 +2,9 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <vector>
 
 namespace ipfdoc {
@@ -47,6 +49,12 @@ std::unique_ptr<CodePage> CodePage::open(int number) {
           page->table_[b] = b == 0x7F ? kDelete : kControlGlyphs[b];
         else
           page->convert(page->table_[b], &byte, 1);
+        const std::string& g = page->table_[b];
+        Fixed& to = page->fixed_[b];
+        to = Fixed{};
+        page->fits_ = page->fits_ && g.size() < sizeof to.utf8;
+        to.size = uint8_t(std::min(g.size(), sizeof to.utf8 - 1));
+        std::memcpy(to.utf8, g.data(), to.size);
       }
     return page;
   }
@@ -57,7 +65,20 @@ CodePage::~CodePage() { iconv_close(iconv_t(cd_)); }
 
 void CodePage::append(std::string& out, const uint8_t* s, size_t n) const {
   if (!singlebyte_) return convert(out, s, n);
-  for (size_t k = 0; k < n; ++k) out += table_[s[k]];
+  if (!fits_) {
+    for (size_t k = 0; k < n; ++k) out += table_[s[k]];
+    return;
+  }
+  size_t at = out.size();
+  out.resize(at + 3 * n + 1);  // one byte for the last fixed copy
+  char* const start = &out[0];
+  char* to = start + at;
+  for (size_t k = 0; k < n; ++k) {
+    const Fixed& c = fixed_[s[k]];
+    std::memcpy(to, c.utf8, sizeof c.utf8);
+    to += c.size;
+  }
+  out.resize(size_t(to - start));
 }
 
 // Through iconv; a byte or sequence the page does not map becomes U+FFFD.

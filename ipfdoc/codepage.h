@@ -44,7 +44,16 @@ class CodePage {
   bool singlebyte_;
   // A single-byte page is converted through a table of the UTF-8 of each
   // byte, made once through iconv: a lookup per byte instead of a call.
+  // `fixed_` holds the same in 4 bytes each, so that a character is
+  // copied as 4 fixed bytes; that needs every one to be at most 3 bytes
+  // long (`fits`), as the characters of these pages are.
   std::string table_[256];
+  struct Fixed {
+    char utf8[4];
+    uint8_t size;
+  };
+  Fixed fixed_[256];
+  bool fits_ = true;
 };
 
 }  // namespace ipfdoc

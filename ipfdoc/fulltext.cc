@@ -51,20 +51,6 @@ std::string collapse(const std::string& s, IsSpace isspace) {
 }
 std::string collapse(const std::string& s) { return collapse(s, isspace8); }
 
-// The dictionary in UTF-8: one conversion and one allocation per book.
-Dictionary dictionary(const OpenBook& b) {
-  Dictionary d;
-  const std::vector<ipf::Word>& words = b.book.words();
-  d.start.reserve(words.size() + 1);
-  for (const ipf::Word& w : words) {
-    d.start.push_back(uint32_t(d.text.size()));
-    b.codepage->append(d.text, w.text, w.size);
-    d.text += '\n';
-  }
-  d.start.push_back(uint32_t(d.text.size()));
-  return d;
-}
-
 // The words of heading i's own sections as they read, each put down by
 // `word`: a blank where the layout puts white space, glued runs glued.
 template <typename AppendWord>
@@ -329,7 +315,7 @@ void searchbook(const std::string& path, const Query& q, Folds& folds, BookResul
   if (fold) {
     if (shown) standins = standinwords(book, *fold);
   } else {
-    words = dictionary(*b);
+    words = convertwords(book, b->codepage.get());
   }
   Candidates candidates(book,
                         fold              ? standins.words

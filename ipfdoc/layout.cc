@@ -14,7 +14,7 @@ bool wide(uint32_t c) {
 }
 
 // Punctuation that ends what comes before it: a line never starts with it.
-bool closing(const std::string& text) {
+bool closing(std::string_view text) {
   static const char* const kMarks[] = {".",
                                        ",",
                                        ";",
@@ -40,7 +40,7 @@ bool closing(const std::string& text) {
 
 void TextBuffer::grow(size_t n) { bytes_.resize(std::max(2 * bytes_.size(), size_ + n + 4096)); }
 
-size_t cells(const std::string& utf8) {
+size_t cells(std::string_view utf8) {
   size_t n = 0;
   for (size_t k = 0; k < utf8.size();) {
     unsigned char b = static_cast<unsigned char>(utf8[k]);
@@ -56,11 +56,13 @@ size_t cells(const std::string& utf8) {
   return n;
 }
 
-Layout::Layout(const ipf::Book& book, const std::vector<std::string>& words, size_t width)
+Layout::Layout(const ipf::Book& book, const Dictionary& words, size_t width)
     : book_(book), words_(words), width_(std::max<size_t>(width, 10)) {
   wordcells_.reserve(words.size());
-  for (const std::string& w : words)
-    wordcells_.push_back(w.find('\n') == std::string::npos ? uint32_t(cells(w)) : kHoldsLf);
+  for (size_t k = 0; k < words.size(); ++k) {
+    std::string_view w = words.word(k);
+    wordcells_.push_back(w.find('\n') == std::string_view::npos ? uint32_t(cells(w)) : kHoldsLf);
+  }
 }
 
 void Layout::heading(uint32_t i, std::string& out) {
@@ -127,7 +129,7 @@ void Layout::section(ipf::SectionReader& r) {
     switch (t.kind) {
       case ipf::Token::Word:
         if (t.known && t.word < words_.size())
-          word(words_[t.word], wordcells_[t.word]);
+          word(words_.word(t.word), wordcells_[t.word]);
         else
           word(std::string(), 0);
         break;
@@ -160,7 +162,7 @@ void Layout::section(ipf::SectionReader& r) {
   }
 }
 
-void Layout::word(const std::string& text, size_t w) {
+void Layout::word(std::string_view text, size_t w) {
   size_t sep = pendingspace_ ? 1 : 0;
   size_t width = w == kHoldsLf ? cells(text.substr(0, text.find('\n'))) : w;
   // Closing punctuation glued to the word before stays on its line: the
@@ -183,7 +185,7 @@ void Layout::word(const std::string& text, size_t w) {
   }
   // A word that holds a LF: the line ends there.
   size_t from = 0;
-  for (size_t lf; (lf = text.find('\n', from)) != std::string::npos; from = lf + 1) {
+  for (size_t lf; (lf = text.find('\n', from)) != std::string_view::npos; from = lf + 1) {
     out_.append(text.data() + from, lf - from);
     endline();
   }

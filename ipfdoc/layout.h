@@ -10,10 +10,12 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "helpfile/book.h"
 #include "helpfile/section.h"
+#include "ipfdoc/dictionary.h"
 
 namespace ipfdoc {
 
@@ -33,7 +35,7 @@ class TextBuffer {
     std::memcpy(bytes_.data() + size_, s, n);
     size_ += n;
   }
-  void append(const std::string& s) { append(s.data(), s.size()); }
+  void append(std::string_view s) { append(s.data(), s.size()); }
   void append(size_t n, char c) {
     if (n == 0) return;
     room(n);
@@ -57,7 +59,7 @@ class TextBuffer {
 class Layout {
  public:
   // `words` holds the UTF-8 of every dictionary word.
-  Layout(const ipf::Book& book, const std::vector<std::string>& words, size_t width);
+  Layout(const ipf::Book& book, const Dictionary& words, size_t width);
 
   // Appends the text of heading i's sections to `out`, one line after
   // another, each ended by LF.
@@ -67,7 +69,7 @@ class Layout {
   void text(uint32_t i);
   void section(ipf::SectionReader& r);
   void autolink(const ipf::Token& t);
-  void word(const std::string& text, size_t width);
+  void word(std::string_view text, size_t width);
   void blanks(size_t n);
   void escape(const ipf::Token& t);
   void endline();
@@ -79,7 +81,7 @@ class Layout {
   size_t right() const { return width_ > rightmargin_ + 1 ? width_ - rightmargin_ : 1; }
 
   const ipf::Book& book_;
-  const std::vector<std::string>& words_;
+  const Dictionary& words_;
   // The width of each word, worked out once; kHoldsLf for a word with a
   // LF in it, which ends a line.
   static constexpr uint32_t kHoldsLf = UINT32_MAX;
@@ -104,6 +106,6 @@ class Layout {
 
 // The width of UTF-8 text in terminal cells: one per character, two for
 // the wide East Asian ones.
-size_t cells(const std::string& utf8);
+size_t cells(std::string_view utf8);
 
 }  // namespace ipfdoc

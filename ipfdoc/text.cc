@@ -4,9 +4,17 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstdlib>
+#include <exception>
+#include <mutex>
 #include <set>
+#include <stdexcept>
+#include <system_error>
+#include <thread>
 
+#include "helpfile/threads.h"
 #include "ipfdoc/commands.h"
 #include "ipfdoc/fold.h"
 #include "ipfdoc/layout.h"
@@ -57,6 +65,73 @@ bool select(const OpenBook& b, const TextRequest& request, std::vector<uint32_t>
 // The output goes on in pieces of about this size.
 constexpr size_t kFlushAt = size_t(1) << 20;
 
+bool endsblank(const std::string& s) { return s.size() >= 2 && s.compare(s.size() - 2, 2, "\n\n") == 0; }
+
+// Headings per chunk when two threads lay out a book, and how many chunks
+// may be done ahead of the output: what is held at once stays small.
+constexpr size_t kChunk = 64;
+constexpr size_t kAhead = 4;
+
+// Lays out n headings in chunks: layoutchunk(layout, page, from, to, s)
+// lays out headings from..to - 1 into s, and emit(from, s) takes each
+// chunk's text in order. Two threads share the chunks when there are two
+// processors, each with a layout and a converter of code page `codepage`
+// of its own.
+template <typename LayoutChunk, typename Emit>
+void inchunks(size_t n, size_t width, const ipf::Book& book, const Dictionary& words, int codepage,
+              LayoutChunk layoutchunk, Emit emit) {
+  const size_t chunks = (n + kChunk - 1) / kChunk;
+  std::mutex mutex;
+  std::condition_variable turn;
+  size_t head = 0;  // the next chunk to emit
+  bool stop = false;
+  std::exception_ptr failure;
+  std::vector<std::string> done(chunks);
+  std::vector<bool> ready(chunks, false);
+  std::atomic<size_t> next{0};
+  auto work = [&] {
+    try {
+      Layout layout(book, words, width);
+      std::unique_ptr<CodePage> page = CodePage::open(codepage);
+      if (!page) throw std::runtime_error("no converter for code page " + std::to_string(codepage));
+      for (size_t k; (k = next++) < chunks;) {
+        {
+          std::unique_lock<std::mutex> lock(mutex);
+          turn.wait(lock, [&] { return k < head + kAhead || stop; });
+          if (stop) return;
+        }
+        std::string s;
+        layoutchunk(layout, *page, k * kChunk, std::min(n, (k + 1) * kChunk), s);
+        std::unique_lock<std::mutex> lock(mutex);
+        if (stop) return;
+        done[k] = std::move(s);
+        ready[k] = true;
+        for (; head < chunks && ready[head]; ++head) {
+          emit(head * kChunk, done[head]);
+          std::string().swap(done[head]);
+        }
+        turn.notify_all();
+      }
+    } catch (...) {
+      std::unique_lock<std::mutex> lock(mutex);
+      if (!failure) failure = std::current_exception();
+      stop = true;
+      turn.notify_all();
+    }
+  };
+  std::thread helper;
+  if (chunks > 1 && ipf::processors() > 1) {
+    try {
+      helper = std::thread(work);
+    } catch (const std::system_error&) {
+      // No second thread: this one lays out every chunk.
+    }
+  }
+  work();
+  if (helper.joinable()) helper.join();
+  if (failure) std::rethrow_exception(failure);
+}
+
 size_t terminalwidth() {
   struct winsize ws;
   if (isatty(STDOUT_FILENO) && ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0) return ws.ws_col;
@@ -79,28 +154,37 @@ int text(const std::string& path, const TextRequest& request, std::string& out, 
     return 2;
   }
   const ipf::Book& book = b->book;
-  auto convert = [&](const uint8_t* s, size_t n) {
-    return request.raw ? std::string(reinterpret_cast<const char*>(s), n) : b->text(s, n);
-  };
-  std::vector<std::string> words(book.words().size());
-  for (size_t w = 0; w < words.size(); ++w) words[w] = convert(book.words()[w].text, book.words()[w].size);
-  Layout layout(book, words, request.width ? request.width : terminalwidth());
-  bool pendingblank = false;  // the bytes flushed last ended in a blank line
-  for (size_t k = 0; k < chosen.size(); ++k) {
-    uint32_t i = chosen[k];
-    ipf::HeadingEntry h = book.heading(i);
-    std::string title = std::to_string(i + 1) + "  " + convert(h.title, h.titlesize);
-    // One blank line between headings.
-    bool blankend = pendingblank || (out.size() >= 2 && out.compare(out.size() - 2, 2, "\n\n") == 0);
-    if (k && !blankend) out += '\n';
-    pendingblank = false;
-    out += title + "\n" + std::string(cells(title), h.level() <= 1 ? '=' : '-') + "\n\n";
-    layout.heading(i, out);
-    if (request.flush && out.size() >= kFlushAt) {
-      pendingblank = out.size() >= 2 && out.compare(out.size() - 2, 2, "\n\n") == 0;
-      request.flush(out);
+  Dictionary words = convertwords(book, request.raw ? nullptr : b->codepage.get());
+  const size_t width = request.width ? request.width : terminalwidth();
+  // Lays out chosen[from..to) into `s`, each heading under its title line,
+  // one blank line between headings. Titles are converted by `page`, a
+  // converter of the calling thread's own.
+  auto layoutchunk = [&](Layout& layout, const CodePage& page, size_t from, size_t to, std::string& s) {
+    for (size_t k = from; k < to; ++k) {
+      if (k > from && !endsblank(s)) s += '\n';
+      ipf::HeadingEntry h = book.heading(chosen[k]);
+      size_t start = s.size();
+      s += std::to_string(chosen[k] + 1);
+      s += "  ";
+      if (request.raw)
+        s.append(reinterpret_cast<const char*>(h.title), h.titlesize);
+      else
+        page.append(s, h.title, h.titlesize);
+      size_t n = cells(s.substr(start));
+      s += '\n';
+      s.append(n, h.level() <= 1 ? '=' : '-');
+      s += "\n\n";
+      layout.heading(chosen[k], s);
     }
-  }
+  };
+  bool blank = false;  // what went out so far ends in a blank line
+  auto emit = [&](size_t from, const std::string& s) {
+    if (from && !blank) out += '\n';
+    out += s;
+    blank = endsblank(s);
+    if (request.flush && out.size() >= kFlushAt) request.flush(out);
+  };
+  inchunks(chosen.size(), width, book, words, b->codepage->number(), layoutchunk, emit);
   return 0;
 }
 

@@ -33,14 +33,7 @@ TEST(Candidates, PiecesOfGluedWords) {
     t.say(c.words);
     b.heading(1, "T", t);
     Loaded l(b);
-    ipfdoc::Dictionary words;
-    for (const ipf::Word& w : l.book.words()) {
-      words.start.push_back(uint32_t(words.text.size()));
-      words.text.append(reinterpret_cast<const char*>(w.text), w.size);
-      words.text += '\n';
-    }
-    words.start.push_back(uint32_t(words.text.size()));
-    ipfdoc::Candidates candidates(l.book, words, "abcdef");
+    ipfdoc::Candidates candidates(l.book, ipfdoc::convertwords(l.book, nullptr), "abcdef");
     EXPECT_EQ(candidates.any(l.book.heading(0)), c.may) << c.name;
   }
 }

@@ -17,8 +17,7 @@ namespace {
 std::string layout(const BookBuilder& b, size_t width = 30) {
   Loaded l(b);
   auto page = ipfdoc::CodePage::open(850);
-  std::vector<std::string> words;
-  for (const ipf::Word& w : l.book.words()) words.push_back(page->utf8(w.text, w.size));
+  ipfdoc::Dictionary words = ipfdoc::convertwords(l.book, page.get());
   ipfdoc::Layout layout(l.book, words, width);
   std::string out;
   layout.heading(0, out);
