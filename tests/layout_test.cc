@@ -154,6 +154,29 @@ TEST(Ipfdoc, TextSelections) {
   EXPECT_EQ(run({"4"}), "2:ipfdoc: " + in + ": no heading '4' (the book has headings 1 to 3)\n");
 }
 
+// A book is laid out in chunks of headings, on two threads; the chunks
+// join in order with one blank line between headings, also where a chunk
+// ends in a blank line of its own.
+TEST(Ipfdoc, TextChunksJoinInOrder) {
+  BookBuilder b;
+  std::string want;
+  for (int k = 0; k < 200; ++k) {
+    std::string word = "w" + std::to_string(k), title = "T" + std::to_string(k);
+    bool para = k % 3 == 0;
+    TextBuilder t = b.text();
+    t.say(word);
+    if (para) t.para();
+    b.heading(1, title, t);
+    std::string line = std::to_string(k + 1) + "  " + title;
+    if (k && want.compare(want.size() - 2, 2, "\n\n") != 0) want += "\n";
+    want += line + "\n" + std::string(line.size(), '=') + "\n\n" + word + (para ? "\n\n" : "\n");
+  }
+  Sandbox box;
+  IpfdocRun r = ipfdoc(box, {"text", "-w", "40", box.write("t.inf", b.bytes())});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, want);
+}
+
 }  // namespace
 }  // namespace ipftest
 
