@@ -25,8 +25,13 @@ Sections getheading(const Book& book, Marks& marks, OutFile& out, uint32_t i, He
                     const Options& options) {
   HeadingEntry h = book.heading(i);
   marks.consume(i);
-  // The line after the margin is built whole and written in one go.
-  char text[6 + 11 + 3 + 4 + 255 + 2];
+  // The line after the margin is built whole and written in one go. A
+  // title with a LF byte in it is written through write(), which turns
+  // every LF into CR LF; any other line gets its CR LF here.
+  const bool lf = std::memchr(h.title, '\n', h.titlesize) != nullptr;
+  const char* end = lf ? "\n\n" : "\r\n\r\n";
+  const size_t endsize = lf ? 1 : 2;
+  char text[6 + 11 + 3 + 4 + 255 + 4];
   size_t n = 0;
   auto put = [&](const void* s, size_t k) {
     std::memcpy(text + n, s, k);
@@ -41,16 +46,24 @@ Sections getheading(const Book& book, Marks& marks, OutFile& out, uint32_t i, He
     put(tail, 3);
     put("    ", 4);
     put(h.title, h.titlesize);
-    put("\n", 1);
+    put(end, endsize);
   } else {
     put(h.title, h.titlesize);
     put("    ", 4);
     put(num, d);
     put(tail, 3);
-    put("\n\n", options.style != 0 ? 2 : 1);
+    put(end, options.style != 0 ? 2 * endsize : endsize);
   }
-  out.blanks(size_t(options.margin) + 1);
-  out.write(text, n);
+  const size_t lead = size_t(options.margin) + 1;
+  if (lf) {
+    out.blanks(lead);
+    out.write(text, n);
+  } else {
+    char* to = out.reserve(lead + n);
+    std::memset(to, ' ', lead);
+    std::memcpy(to + lead, text, n);
+    out.commit(lead + n);
+  }
   return h.sections;
 }
 

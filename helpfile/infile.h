@@ -11,34 +11,13 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
+#include "helpfile/buffer.h"
 #include "helpfile/bytes.h"
 #include "helpfile/mapguard.h"
 
 namespace ipf {
-
-// Leaves the bytes of a grown vector uninitialised: they are read into at
-// once, and zeroing a whole book first would cost as much as the reading.
-template <typename T>
-struct Uninitialised : std::allocator<T> {
-  template <typename U>
-  struct rebind {
-    using other = Uninitialised<U>;
-  };
-  Uninitialised() = default;
-  template <typename U>
-  Uninitialised(const Uninitialised<U>&) {}
-  template <typename U>
-  void construct(U* p) {
-    ::new (static_cast<void*>(p)) U;
-  }
-  template <typename U, typename... Args>
-  void construct(U* p, Args&&... args) {
-    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
-  }
-};
 
 class InFile {
  public:

@@ -42,7 +42,7 @@ void OutFile::discard(uint64_t cap) {
   grow_ = 0;
 }
 
-void OutFile::relay(std::function<bool(const char*, size_t)> to) {
+void OutFile::relay(Relay to) {
   close();
   failed_ = false;
   written_ = 0;
@@ -90,6 +90,14 @@ void OutFile::raw(const char* s, size_t n) {
   used_ += n;
 }
 
+void OutFile::hand(Buffer& buf, size_t n) {
+  if (!file_) return raw(buf.data(), n);
+  flush();
+  if (failed_ || !n) return;
+  written_ += n;
+  if (!writer_.post(file_, buf, n)) failed_ = true;
+}
+
 void OutFile::makeroom(size_t n) {
   if (buf_.size() < grow_) {
     buf_.resize(bufsize_ = std::min(grow_, std::max(2 * buf_.size(), used_ + n)));
@@ -106,7 +114,7 @@ void OutFile::flush() {
   if (discarding_) {
     failed_ = written_ > cap_;
   } else if (relay_) {
-    failed_ = !relay_(buf_.data(), n);
+    failed_ = !relay_(buf_, n);
   } else if (!file_ || !writer_.post(file_, buf_, n)) {
     failed_ = true;
   }

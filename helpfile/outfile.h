@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "helpfile/buffer.h"
 #include "helpfile/threads.h"
 #include "helpfile/writer.h"
 
@@ -29,13 +30,20 @@ class OutFile {
   // No file: bytes are counted and dropped, and the stream fails once more
   // than `cap` bytes were written (for running books from memory).
   void discard(uint64_t cap);
-  // No file: the bytes go on to `to` whenever the buffer is full or
-  // flush() is called; `to` returns false when it could not take them.
-  void relay(std::function<bool(const char*, size_t)> to);
+  // No file: the first n bytes of the buffer go on to `to` whenever it is
+  // full or flush() is called. `to` may keep the buffer itself and put
+  // another in its place, of any size; it returns false when it could not
+  // take the bytes.
+  using Relay = std::function<bool(Buffer& buf, size_t n)>;
+  void relay(Relay to);
 
   void write(const char* s, size_t n);
   // Writes n bytes as they are: a LF stays a LF.
   void raw(const char* s, size_t n);
+  // Writes the first n bytes of `buf` as they are, after what is buffered.
+  // A file takes the buffer itself, without copying it, and gives back in
+  // `buf` one it is done with (possibly empty).
+  void hand(Buffer& buf, size_t n);
   void write(const std::string& s) { write(s.data(), s.size()); }
   void blanks(size_t n);
   void newline() { raw("\r\n", 2); }
@@ -80,11 +88,11 @@ class OutFile {
 
   std::FILE* file_ = nullptr;
   bool discarding_ = false;
-  std::function<bool(const char*, size_t)> relay_;
+  Relay relay_;
   uint64_t cap_ = 0;
   bool failed_ = false;
   bool regular_ = false;
-  std::vector<char> buf_;
+  Buffer buf_;
   size_t bufsize_ = 0;
   size_t grow_ = 0;  // a buffer smaller than this grows before it is flushed
   size_t used_ = 0;

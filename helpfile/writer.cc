@@ -4,7 +4,7 @@
 
 namespace ipf {
 
-bool Writer::post(std::FILE* file, std::vector<char>& buf, size_t n) {
+bool Writer::post(std::FILE* file, Buffer& buf, size_t n) {
   std::unique_lock<std::mutex> lock(mutex_);
   changed_.wait(lock, [this] { return !busy_; });
   if (!thread_.joinable()) {

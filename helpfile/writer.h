@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "helpfile/buffer.h"
 #include "helpfile/threads.h"
 
 namespace ipf {
@@ -25,7 +26,7 @@ class Writer {
   // `file`, and gives back in `buf` the buffer written before, which may be
   // empty. Waits while that one is still being written. False when a write
   // has failed since the last drain().
-  bool post(std::FILE* file, std::vector<char>& buf, size_t n);
+  bool post(std::FILE* file, Buffer& buf, size_t n);
   // Waits until everything posted is written. False when a write has failed
   // since the last drain().
   bool drain();
@@ -40,7 +41,7 @@ class Writer {
   std::mutex mutex_;
   std::condition_variable changed_;
   std::FILE* file_ = nullptr;
-  std::vector<char> inflight_;
+  Buffer inflight_;
   size_t size_ = 0;
   bool busy_ = false;  // inflight_ holds bytes to write
   bool quit_ = false;

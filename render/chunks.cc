@@ -21,13 +21,14 @@ class Sequence {
  public:
   explicit Sequence(OutFile& out) : out_(out) {}
 
-  // Writes bytes of chunk k once it is chunk k's turn. False once the
+  // Hands the first n bytes of `buf` of chunk k to the output once it is
+  // chunk k's turn; `buf` may come back as another buffer. False once the
   // output has failed.
-  bool pass(size_t k, const char* s, size_t n) {
+  bool pass(size_t k, Buffer& buf, size_t n) {
     std::unique_lock<std::mutex> lock(mutex_);
     turn_.wait(lock, [&] { return head_ == k || failed_; });
     if (failed_) return false;
-    out_.raw(s, n);
+    out_.hand(buf, n);
     failed_ = out_.failed();
     return !failed_;
   }
@@ -65,7 +66,7 @@ void work(const Book& book, Marks& marks, const Options& options, const std::vec
   try {
     size_t k = 0;
     OutFile out;
-    out.relay([&](const char* s, size_t n) { return sequence.pass(k, s, n); });
+    out.relay([&](Buffer& buf, size_t n) { return sequence.pass(k, buf, n); });
     Decoder decoder(book, marks, out, options);
     while ((k = next++) * chunk < headings.size()) {
       size_t end = std::min(headings.size(), (k + 1) * chunk);
