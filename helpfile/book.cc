@@ -11,10 +11,10 @@ constexpr uint64_t kHeaderSize = 0x9B;
 
 // A table of 32-bit entries and a 0 after them. Entries past the end of the
 // file read as 0 and are left out: the table is only as long as the file.
-std::vector<uint32_t> table32(const Bytes& file, uint32_t at, uint32_t count) {
+Table<uint32_t> table32(const Bytes& file, uint32_t at, uint32_t count) {
   uint64_t infile = at < file.size() ? (file.size() - at + 3) / 4 : 0;
   size_t n = size_t(std::min<uint64_t>(count, infile));
-  std::vector<uint32_t> t(n + 1, 0);
+  Table<uint32_t> t(n + 1, 0);
   for (size_t i = 0; i < n; ++i) t[i] = file.le32(uint64_t(at) + 4 * uint64_t(i));
   return t;
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "helpfile/buffer.h"
 #include "helpfile/bytes.h"
 
 namespace ipf {
@@ -141,7 +142,7 @@ class Book {
   // The heading block, and the file offset of each heading entry as loaded
   // (0 past the end of the file), then a 0.
   const Bytes& heads() const { return heads_; }
-  const std::vector<uint32_t>& headoffsets() const { return headoffsets_; }
+  const Table<uint32_t>& headoffsets() const { return headoffsets_; }
   // Heading i, 0 <= i < headcount, decoded from its entry. Decoding is
   // cheap and reads only the book, so each thread decodes the headings it
   // converts, when it converts them.
@@ -155,8 +156,8 @@ class Book {
   // The dictionary block, each word's offset in it (then a 0), and the word
   // texts; words past the end of the block's data are empty and not stored.
   const Bytes& dictionary() const { return mmarr_; }
-  const std::vector<uint32_t>& wordp() const { return wordp_; }
-  const std::vector<Word>& words() const { return words_; }
+  const Table<uint32_t>& wordp() const { return wordp_; }
+  const Table<Word>& words() const { return words_; }
   bool wordlf() const { return wordlf_; }  // some word holds a LF byte
 
   uint16_t country() const { return country_; }
@@ -175,13 +176,13 @@ class Book {
   Bytes file_;
   Header header_;
   Bytes heads_;
-  std::vector<uint32_t> headoffsets_;
+  Table<uint32_t> headoffsets_;
 
-  std::vector<uint32_t> allsect_;  // file offset of each section record, then 0
+  Table<uint32_t> allsect_;  // file offset of each section record, then 0
   Bytes mmarr_;
-  std::vector<uint32_t> wordp_;
-  std::vector<Word> words_;
-  std::vector<uint8_t> wordtext_;  // the block's data, then zeros (loadbook)
+  Table<uint32_t> wordp_;
+  Table<Word> words_;
+  Table<uint8_t> wordtext_;  // the block's data, then zeros (loadbook)
   bool wordlf_ = false;
   uint16_t country_ = 0;
   uint16_t codepage_ = 0;

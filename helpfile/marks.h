@@ -25,7 +25,7 @@ class Marks {
   }
 
  private:
-  std::vector<uint32_t> allhead_;
+  Table<uint32_t> allhead_;
 };
 
 }  // namespace ipf

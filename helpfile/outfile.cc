@@ -10,7 +10,8 @@ namespace ipf {
 namespace {
 constexpr size_t kFileBuffer = 1 << 20;
 constexpr size_t kDiscardBuffer = 1 << 12;
-// A relay buffer starts small and grows to its full size as bytes come.
+// A relay buffer starts small, for the conversions of a few headings, and
+// takes its full size at once when more comes.
 constexpr size_t kRelayStart = 1 << 16;
 constexpr size_t kRelayBuffer = 1 << 20;
 }  // namespace
@@ -100,17 +101,21 @@ void OutFile::hand(Buffer& buf, size_t n) {
 
 void OutFile::makeroom(size_t n) {
   if (buf_.size() < grow_) {
-    buf_.resize(bufsize_ = std::min(grow_, std::max(2 * buf_.size(), used_ + n)));
+    buf_.resize(bufsize_ = grow_);
     if (n <= buf_.size() - used_) return;
   }
   flush();
 }
 
 void OutFile::flush() {
+  if (send()) buf_.resize(bufsize_);
+}
+
+bool OutFile::send() {
   size_t n = used_;
   used_ = 0;
   written_ += n;
-  if (failed_ || !n) return;
+  if (failed_ || !n) return false;
   if (discarding_) {
     failed_ = written_ > cap_;
   } else if (relay_) {
@@ -118,7 +123,7 @@ void OutFile::flush() {
   } else if (!file_ || !writer_.post(file_, buf_, n)) {
     failed_ = true;
   }
-  buf_.resize(bufsize_);
+  return true;
 }
 
 void OutFile::overwritestart(const char* s, size_t n) {
@@ -130,7 +135,9 @@ void OutFile::overwritestart(const char* s, size_t n) {
 
 bool OutFile::close() {
   if (!isopen()) return !failed_;
-  flush();
+  // The last bytes go without a buffer taking their place: closing, from
+  // a destructor too, allocates nothing.
+  send();
   if (!writer_.drain()) failed_ = true;
   writer_.stop();
   if (file_ && std::fclose(file_) != 0) failed_ = true;

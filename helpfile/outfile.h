@@ -85,6 +85,9 @@ class OutFile {
 
  private:
   void makeroom(size_t n);
+  // Hands the buffered bytes on; true when there were any, and the buffer
+  // may have been given away.
+  bool send();
 
   std::FILE* file_ = nullptr;
   bool discarding_ = false;

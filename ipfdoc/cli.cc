@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -225,8 +226,13 @@ int runcli(int argc, char** argv, std::FILE* out, std::FILE* err) {
     std::string folder = !s.output.empty() ? s.output : command == "html" ? "html" : ".";
     std::string text;
     Messages messages;
-    int status = command == "html" ? html(s.args, folder, s.codepage, messages)
-                                   : images(s.args[0], folder, text, messages);
+    int status = 2;
+    try {
+      status = command == "html" ? html(s.args, folder, s.codepage, messages)
+                                 : images(s.args[0], folder, text, messages);
+    } catch (const std::bad_alloc&) {
+      messages.lines.push_back("out of memory");
+    }
     bool writeok = std::fwrite(text.data(), 1, text.size(), out) == text.size() && std::fflush(out) == 0;
     for (const std::string& m : messages.lines) std::fprintf(err, "ipfdoc: %s\n", m.c_str());
     return writeok ? status : fail("cannot write the output");
@@ -259,23 +265,30 @@ int runcli(int argc, char** argv, std::FILE* out, std::FILE* err) {
   std::string text;
   Messages messages;
   int status = 0;
-  if (command == "info") {
-    status = info(s.args, s.json, s.codepage, text, messages);
-  } else if (command == "toc") {
-    status = toc(s.args[0], s.json, s.codepage, text, messages);
-  } else if (issearch) {
-    s.search.pattern = s.args[0];
-    s.search.json = s.json;
-    s.search.codepage = s.codepage;
-    s.search.colour = s.output.empty() && !s.json && isatty(fileno(out));
-    status = search(std::vector<std::string>(s.args.begin() + 1, s.args.end()), s.search, text, messages);
-  } else {
-    s.text.codepage = s.codepage;
-    s.text.selections.assign(s.args.begin() + 1, s.args.end());
-    s.text.flush = emit;
-    status = ipfdoc::text(s.args[0], s.text, text, messages);
+  try {
+    if (command == "info") {
+      status = info(s.args, s.json, s.codepage, text, messages);
+    } else if (command == "toc") {
+      status = toc(s.args[0], s.json, s.codepage, text, messages);
+    } else if (issearch) {
+      s.search.pattern = s.args[0];
+      s.search.json = s.json;
+      s.search.codepage = s.codepage;
+      s.search.colour = s.output.empty() && !s.json && isatty(fileno(out));
+      status = search(std::vector<std::string>(s.args.begin() + 1, s.args.end()), s.search, text, messages);
+    } else {
+      s.text.codepage = s.codepage;
+      s.text.selections.assign(s.args.begin() + 1, s.args.end());
+      s.text.flush = emit;
+      status = ipfdoc::text(s.args[0], s.text, text, messages);
+    }
+    emit(text);
+  } catch (const std::bad_alloc&) {
+    // What was written stays incomplete; with -o nothing is left.
+    std::string().swap(text);
+    messages.lines.push_back("out of memory");
+    status = 2;
   }
-  emit(text);
   for (const std::string& m : messages.lines) std::fprintf(err, "ipfdoc: %s\n", m.c_str());
   if (s.output.empty()) {
     if (!writeok || std::fflush(out) != 0) return fail("cannot write the output");

@@ -4,7 +4,7 @@ namespace ipfdoc {
 
 Dictionary convertwords(const ipf::Book& book, const CodePage* page) {
   Dictionary d;
-  const std::vector<ipf::Word>& words = book.words();
+  const auto& words = book.words();
   d.start.reserve(words.size() + 1);
   for (const ipf::Word& w : words) {
     d.start.push_back(uint32_t(d.text.size()));

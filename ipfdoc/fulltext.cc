@@ -168,7 +168,7 @@ struct StandinWords {
 
 StandinWords standinwords(const ipf::Book& book, const PageFold& fold) {
   StandinWords d;
-  const std::vector<ipf::Word>& words = book.words();
+  const auto& words = book.words();
   size_t total = words.size();
   for (const ipf::Word& w : words) total += w.size;
   d.words.text.resize(total);

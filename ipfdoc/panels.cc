@@ -33,7 +33,7 @@ int64_t panelheading(const ipf::Book& book, uint16_t number) {
 
 int64_t namedheading(const ipf::Book& book, const std::string& name) {
   const ipf::Header& h = book.header();
-  const std::vector<ipf::Word>& words = book.words();
+  const auto& words = book.words();
   for (uint32_t w = 0; w < words.size(); ++w) {
     if (words[w].size != name.size()) continue;
     bool same = true;

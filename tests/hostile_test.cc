@@ -120,6 +120,37 @@ TEST(Hostile, OutOfMemoryEndsCleanly) {
   EXPECT_GT(failures, 0);
 }
 
+// ipfdoc under the same limits: every command either finishes or ends
+// with status 2 and a message ("out of memory", or the book that could
+// not be read). It never aborts.
+TEST(Hostile, IpfdocOutOfMemoryEndsCleanly) {
+  if (!IPF_ADDRESS_LIMIT_WORKS) GTEST_SKIP() << "sanitizers reserve the address space";
+  Sandbox box;
+  std::string in = box.write("in.inf", bigbook().bytes());
+  const std::vector<std::vector<std::string>> commands = {
+      {"text", in}, {"search", "-c", "kappa alpha", in}, {"html", "-o", box.path("site"), in}};
+  for (const std::vector<std::string>& command : commands) {
+    int failures = 0;
+    for (rlim_t extra : {0, 1, 2, 4, 8, 16, 32, 64}) {
+      int status = inchild([&] {
+        malloc_trim(0);
+        FILE* f = std::fopen("/proc/self/statm", "r");
+        unsigned long pages = 0;
+        if (!f || std::fscanf(f, "%lu", &pages) != 1) return 99;
+        std::fclose(f);
+        rlim_t now = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE));
+        struct rlimit limit = {now + (extra << 20), now + (extra << 20)};
+        setrlimit(RLIMIT_AS, &limit);
+        IpfdocRun r = ipfdoc(box, command);
+        return r.status == 2 && r.err.empty() ? 98 : r.status;
+      });
+      EXPECT_TRUE(status == 0 || status == 2) << command[0] << ", " << extra << " MiB: status " << status;
+      if (status != 0) ++failures;
+    }
+    EXPECT_GT(failures, 0) << command[0];
+  }
+}
+
 BookBuilder smallbook() {
   BookBuilder b;
   b.heading(1, "Alpha", b.text().say("first text"));
