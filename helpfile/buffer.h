@@ -1,5 +1,5 @@
-// Memory for the large, long-lived buffers of a run: the output buffers
-// and the book's tables.
+// Memory for the large buffers and tables of a run: the output buffers,
+// the book's tables, a book read whole.
 //
 // Two speed tricks, both here. Growing such a buffer leaves its new bytes
 // uninitialised instead of zeroing them: they are written before they are
@@ -7,15 +7,22 @@
 // And a large one is mapped with its pages present (MAP_POPULATE): a page
 // first touched costs a fault of its own, which on a virtual machine takes
 // about 13 microseconds against about 1 when the mapping brings the pages
-// in at once, and the buffers of a conversion are 1,500 pages and more.
-// Under AddressSanitizer every buffer comes from the ordinary allocator,
-// so that the sanitizer sees every byte of it.
+// in at once, and the buffers and tables of a conversion of a big book are
+// 1,500 pages and more. A run over many books turns the mapping off
+// (mapblocks(false)): there each book's blocks are freed for the next
+// one, which the heap hands on with their pages already present, while
+// mapping and unmapping per book costs more than it saves.
+//
+// Each block says in a tag before it how it was made, so the switch may
+// be turned at any time. Under the sanitizers every block comes from the
+// ordinary allocator, so that they see every byte of it.
 #pragma once
 
 #include <sys/mman.h>
 
+#include <atomic>
 #include <cstddef>
-#include <memory>
+#include <cstdint>
 #include <new>
 #include <utility>
 #include <vector>
@@ -33,36 +40,47 @@ namespace ipf {
 #define IPF_PREFAULT 1
 #endif
 
+inline std::atomic<bool>& mappingblocks() {
+  static std::atomic<bool> on{true};
+  return on;
+}
+// Whether large blocks made from now on are mapped with their pages.
+inline void mapblocks(bool on) { mappingblocks() = on; }
+
 template <typename T>
 struct Uninitialised {
   using value_type = T;
-  // Buffers of at least this many bytes are mapped with their pages.
+  // Blocks of at least this many bytes are mapped with their pages.
   static constexpr size_t kMapped = size_t(64) << 10;
+  // The tag before each block: 1 when it was mapped. It keeps the block's
+  // alignment.
+  static constexpr size_t kTag = alignof(std::max_align_t);
 
   Uninitialised() = default;
   template <typename U>
   Uninitialised(const Uninitialised<U>&) {}
 
   T* allocate(size_t n) {
-    if (n > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
-#if IPF_PREFAULT
-    if (n * sizeof(T) >= kMapped) {
-      void* p = mmap(nullptr, n * sizeof(T), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE,
-                     -1, 0);
-      if (p == MAP_FAILED) throw std::bad_alloc();
-      return static_cast<T*>(p);
+    if (n > (SIZE_MAX - kTag) / sizeof(T)) throw std::bad_alloc();
+    const size_t bytes = n * sizeof(T) + kTag;
+    void* block = nullptr;
+    uintptr_t mapped = 0;
+    if (IPF_PREFAULT && bytes >= kMapped && mappingblocks()) {
+      block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+      if (block == MAP_FAILED) throw std::bad_alloc();
+      mapped = 1;
+    } else {
+      block = ::operator new(bytes);
     }
-#endif
-    return std::allocator<T>().allocate(n);
+    *static_cast<uintptr_t*>(block) = mapped;
+    return reinterpret_cast<T*>(static_cast<char*>(block) + kTag);
   }
   void deallocate(T* p, size_t n) {
-#if IPF_PREFAULT
-    if (n * sizeof(T) >= kMapped) {
-      munmap(p, n * sizeof(T));
-      return;
-    }
-#endif
-    std::allocator<T>().deallocate(p, n);
+    void* block = reinterpret_cast<char*>(p) - kTag;
+    if (*static_cast<uintptr_t*>(block))
+      munmap(block, n * sizeof(T) + kTag);
+    else
+      ::operator delete(block);
   }
   template <typename U>
   void construct(U* p) {

@@ -59,7 +59,7 @@ class InFile {
   bool openstream(int fd);
   bool readinto(int fd, uint64_t upto);
 
-  std::vector<uint8_t, Uninitialised<uint8_t>> data_;
+  Table<uint8_t> data_;
   void* map_ = nullptr;
   size_t mapsize_ = 0;
   std::unique_ptr<MapGuard> guard_;

@@ -17,6 +17,7 @@
 #include <system_error>
 #include <thread>
 
+#include "helpfile/buffer.h"
 #include "helpfile/section.h"
 #include "helpfile/threads.h"
 #include "ipfdoc/candidates.h"
@@ -422,10 +423,12 @@ int search(const std::vector<std::string>& paths, const SearchRequest& request, 
     return 2;
   }
   const Query q{request, pattern, longestrun(pattern)};
+  // Every book is read whole into memory of its own. The heap keeps such
+  // blocks for the next book, pages and all (helpfile/buffer.h); left to
+  // itself, glibc would hand them back to the system when they are freed,
+  // and the next book would fault them in again.
+  ipf::mapblocks(false);
 #ifdef __GLIBC__
-  // Every book is read whole into memory of its own. Left to itself, glibc
-  // hands such blocks back to the system when they are freed and the next
-  // book faults them in again; a search of hundreds of books keeps them.
   mallopt(M_MMAP_THRESHOLD, 32 << 20);
   mallopt(M_TRIM_THRESHOLD, 256 << 20);
 #endif
