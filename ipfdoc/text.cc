@@ -83,7 +83,8 @@ void inchunks(size_t n, size_t width, const ipf::Book& book, const Dictionary& w
   const size_t chunks = (n + kChunk - 1) / kChunk;
   std::mutex mutex;
   std::condition_variable turn;
-  size_t head = 0;  // the next chunk to emit
+  size_t head = 0;        // the next chunk to emit
+  bool emitting = false;  // a thread is emitting chunks
   bool stop = false;
   std::exception_ptr failure;
   std::vector<std::string> done(chunks);
@@ -106,11 +107,19 @@ void inchunks(size_t n, size_t width, const ipf::Book& book, const Dictionary& w
         if (stop) return;
         done[k] = std::move(s);
         ready[k] = true;
-        for (; head < chunks && ready[head]; ++head) {
-          emit(head * kChunk, done[head]);
-          std::string().swap(done[head]);
+        // One thread at a time takes the chunks whose turn has come, and
+        // writes them out of the lock: the other lays out meanwhile.
+        if (emitting) continue;
+        emitting = true;
+        while (head < chunks && ready[head] && !stop) {
+          std::string text = std::move(done[head]);
+          lock.unlock();
+          emit(head * kChunk, text);
+          lock.lock();
+          ++head;
+          turn.notify_all();
         }
-        turn.notify_all();
+        emitting = false;
       }
     } catch (...) {
       std::unique_lock<std::mutex> lock(mutex);
