@@ -15,6 +15,7 @@ Dictionary convertwords(const ipf::Book& book, const CodePage* page) {
     d.text += '\n';
   }
   d.start.push_back(uint32_t(d.text.size()));
+  d.text.append(Dictionary::kSlack, '\0');
   return d;
 }
 

@@ -14,6 +14,10 @@
 namespace ipfdoc {
 
 struct Dictionary {
+  // convertwords() puts this many zero bytes after the last word, so that
+  // any word can be read in fixed 16-byte moves.
+  static constexpr size_t kSlack = 16;
+
   std::string text;
   std::vector<uint32_t> start;  // then the end
 

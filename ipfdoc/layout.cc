@@ -57,7 +57,10 @@ size_t cells(std::string_view utf8) {
 }
 
 Layout::Layout(const ipf::Book& book, const Dictionary& words, size_t width)
-    : book_(book), words_(words), width_(std::max<size_t>(width, 10)) {
+    : book_(book),
+      words_(words),
+      slack_(words.size() == 0 || words.text.size() >= words.start.back() + Dictionary::kSlack),
+      width_(std::max<size_t>(width, 10)) {
   wordcells_.reserve(words.size());
   for (size_t k = 0; k < words.size(); ++k) {
     std::string_view w = words.word(k);
@@ -179,7 +182,10 @@ void Layout::word(std::string_view text, size_t w) {
   padto(leftmargin_);
   pendingspace_ = spacing_ && !example_;
   if (w != kHoldsLf) {
-    out_.append(text);
+    if (slack_)
+      out_.appendword(text);
+    else
+      out_.append(text);
     column_ += w;
     return;
   }

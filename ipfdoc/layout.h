@@ -25,6 +25,8 @@ namespace ipfdoc {
 // time. The heading goes to the caller's string in one piece.
 class TextBuffer {
  public:
+  static constexpr size_t kStep = Dictionary::kSlack;
+
   size_t size() const { return size_; }
   char back() const { return bytes_[size_ - 1]; }
   const char* data() const { return bytes_.data(); }
@@ -36,6 +38,14 @@ class TextBuffer {
     size_ += n;
   }
   void append(std::string_view s) { append(s.data(), s.size()); }
+  // A word of a Dictionary, which keeps 16 readable bytes after every
+  // word: one of up to 16 bytes is moved as 16 fixed bytes, not by a call.
+  void appendword(std::string_view w) {
+    if (w.size() > kStep) return append(w);
+    room(kStep);
+    std::memcpy(bytes_.data() + size_, w.data(), kStep);
+    size_ += w.size();
+  }
   void append(size_t n, char c) {
     if (n == 0) return;
     room(n);
@@ -82,6 +92,7 @@ class Layout {
 
   const ipf::Book& book_;
   const Dictionary& words_;
+  bool slack_;  // the words keep Dictionary::kSlack bytes after them
   // The width of each word, worked out once; kHoldsLf for a word with a
   // LF in it, which ends a line.
   static constexpr uint32_t kHoldsLf = UINT32_MAX;
