@@ -1,6 +1,7 @@
 // libFuzzer target: one whole run of a help file held in memory, the
 // survey that `ipfdoc info` makes of it, the text and HTML layouts of its
-// headings and the decoding of the pictures it places.
+// headings, the word-list filter of `ipfdoc search` and the decoding of
+// the pictures it places.
 //
 // Input: 12 option bytes, a search pattern, then the help file.
 //   0      mode: 0, 1, 2, 3, 4, 5, 6, 7, 9 or -1
@@ -25,6 +26,7 @@
 #include "driver/connrt.h"
 #include "helpfile/book.h"
 #include "helpfile/outfile.h"
+#include "ipfdoc/candidates.h"
 #include "ipfdoc/codepage.h"
 #include "ipfdoc/htmllayout.h"
 #include "ipfdoc/layout.h"
@@ -121,6 +123,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ipfdoc::Layout layout(book, dictionary, 10 + data[6] % 100);
   std::string text;
   for (uint32_t i = 0; i < book.headcount() && text.size() < kOutputCap; ++i) layout.heading(i, text);
+  // The word-list filter of `ipfdoc search`, the pattern as its run.
+  ipfdoc::Candidates candidates(book, dictionary, pattern);
+  for (uint32_t i = 0; i < book.headcount(); ++i) candidates.any(book.heading(i));
   ipfdoc::HtmlTargets targets;
   targets.heading = [&](uint32_t i) {
     return i < book.headcount() ? "h" + std::to_string(i + 1) + ".html" : "";
