@@ -10,8 +10,7 @@ namespace ipf {
 namespace {
 constexpr size_t kFileBuffer = 1 << 20;
 constexpr size_t kDiscardBuffer = 1 << 12;
-// A relay buffer starts small, for the conversions of a few headings, and
-// takes its full size at once when more comes.
+// A relay buffer starts small and grows to its full size as bytes come.
 constexpr size_t kRelayStart = 1 << 16;
 constexpr size_t kRelayBuffer = 1 << 20;
 }  // namespace
@@ -101,7 +100,7 @@ void OutFile::hand(Buffer& buf, size_t n) {
 
 void OutFile::makeroom(size_t n) {
   if (buf_.size() < grow_) {
-    buf_.resize(bufsize_ = grow_);
+    buf_.resize(bufsize_ = std::min(grow_, std::max(2 * buf_.size(), used_ + n)));
     if (n <= buf_.size() - used_) return;
   }
   flush();
