@@ -13,9 +13,7 @@ constexpr size_t kMaxLine = 1999;
 }
 
 int batchsearch(std::FILE* list, OutFile& out, const Command& command) {
-  // A run over many books: each book's tables are ordinary heap blocks,
-  // kept from book to book (helpfile/buffer.h).
-  mapblocks(false);
+  const ManyBooks run;
   int count = 0;
   InFile book;
   // A line up to and including its LF, at most kMaxLine bytes, taken as a

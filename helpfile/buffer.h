@@ -9,9 +9,9 @@
 // about 13 microseconds against about 1 when the mapping brings the pages
 // in at once, and the buffers and tables of a conversion of a big book are
 // 1,500 pages and more. A run over many books turns the mapping off
-// (mapblocks(false)): there each book's blocks are freed for the next
-// one, which the heap hands on with their pages already present, while
-// mapping and unmapping per book costs more than it saves.
+// (ManyBooks): there each book's blocks are freed for the next one, which
+// the heap hands on with their pages already present, while mapping and
+// unmapping per book costs more than it saves.
 //
 // Each block says in a tag before it how it was made, so the switch may
 // be turned at any time. Under the sanitizers every block comes from the
@@ -44,8 +44,21 @@ inline std::atomic<bool>& mappingblocks() {
   static std::atomic<bool> on{true};
   return on;
 }
-// Whether large blocks made from now on are mapped with their pages.
-inline void mapblocks(bool on) { mappingblocks() = on; }
+
+// For as long as it lives, a run over many books: large blocks come from
+// the heap, and the heap keeps what is freed for the next book instead of
+// handing it back to the system, so that each book does not fault in
+// fresh pages. The settings before it come back after it.
+class ManyBooks {
+ public:
+  ManyBooks();
+  ~ManyBooks();
+  ManyBooks(const ManyBooks&) = delete;
+  ManyBooks& operator=(const ManyBooks&) = delete;
+
+ private:
+  bool mapped_;
+};
 
 template <typename T>
 struct Uninitialised {

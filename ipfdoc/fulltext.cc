@@ -3,9 +3,6 @@
 // in the text, across the sections of one heading; a heading matches when
 // its title or its own text (links not expanded) holds the pattern.
 #include <unistd.h>
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 
 #include <algorithm>
 #include <atomic>
@@ -52,25 +49,20 @@ std::string collapse(const std::string& s, IsSpace isspace) {
 }
 std::string collapse(const std::string& s) { return collapse(s, isspace8); }
 
-// The words of heading i's own sections as they read, each put down by
-// `word`: a blank where the layout puts white space, glued runs glued.
-template <typename AppendWord>
-std::string headingwords(const ipf::Book& book, uint32_t i, AppendWord word) {
-  std::string flat;
-  bool space = false;
+// Calls word(w, apart) for each dictionary word w of heading i's own
+// sections in order; `apart` says that the layout puts white space before
+// it (glued runs are not apart).
+template <typename Word>
+void eachword(const ipf::Book& book, uint32_t i, Word word) {
   ipf::Sections secs = book.heading(i).sections;
   const size_t count = book.words().size();
   for (uint32_t k = 0; k < secs.count; ++k) {
     ipf::SectionReader r(book.section(secs.number(book, k)));
-    bool spacing = true;
-    space = true;
+    bool spacing = true, space = true;
     for (ipf::Token t = r.next(); t.kind != ipf::Token::End; t = r.next()) {
       switch (t.kind) {
         case ipf::Token::Word:
-          if (t.known && t.word < count) {
-            if (space) flat += ' ';
-            word(flat, t.word);
-          }
+          if (t.known && t.word < count) word(t.word, space);
           space = spacing;
           break;
         case ipf::Token::SpacingToggle:
@@ -89,6 +81,17 @@ std::string headingwords(const ipf::Book& book, uint32_t i, AppendWord word) {
       }
     }
   }
+}
+
+// The words of heading i's own sections as they read, each put down by
+// `word`: a blank where the layout puts white space, glued runs glued.
+template <typename AppendWord>
+std::string headingwords(const ipf::Book& book, uint32_t i, AppendWord word) {
+  std::string flat;
+  eachword(book, i, [&](uint32_t w, bool apart) {
+    if (apart) flat += ' ';
+    word(flat, w);
+  });
   return flat;
 }
 
@@ -216,36 +219,10 @@ void standintext(const ipf::Book& book, uint32_t i, const StandinWords& d, const
       out += c;
     }
   };
-  ipf::Sections secs = book.heading(i).sections;
-  const size_t count = d.spaced.size();
-  for (uint32_t k = 0; k < secs.count; ++k) {
-    ipf::SectionReader r(book.section(secs.number(book, k)));
-    bool spacing = true, space = true;
-    for (ipf::Token t = r.next(); t.kind != ipf::Token::End; t = r.next()) {
-      switch (t.kind) {
-        case ipf::Token::Word:
-          if (t.known && t.word < count) {
-            blank = blank || space;
-            put(d.words.word(t.word), d.spaced[t.word]);
-          }
-          space = spacing;
-          break;
-        case ipf::Token::SpacingToggle:
-          spacing = !spacing;
-          break;
-        case ipf::Token::Blank:
-          space = true;
-          break;
-        case ipf::Token::LineBreak:
-        case ipf::Token::ParagraphBreak:
-          space = true;
-          spacing = true;
-          break;
-        default:
-          break;
-      }
-    }
-  }
+  eachword(book, i, [&](uint32_t w, bool apart) {
+    blank = blank || apart;
+    put(d.words.word(w), d.spaced[w]);
+  });
 }
 
 bool ishelpfile(const std::filesystem::path& p) {
@@ -423,15 +400,7 @@ int search(const std::vector<std::string>& paths, const SearchRequest& request, 
     return 2;
   }
   const Query q{request, pattern, longestrun(pattern)};
-  // Every book is read whole into memory of its own. The heap keeps such
-  // blocks for the next book, pages and all (helpfile/buffer.h); left to
-  // itself, glibc would hand them back to the system when they are freed,
-  // and the next book would fault them in again.
-  ipf::mapblocks(false);
-#ifdef __GLIBC__
-  mallopt(M_MMAP_THRESHOLD, 32 << 20);
-  mallopt(M_TRIM_THRESHOLD, 256 << 20);
-#endif
+  const ipf::ManyBooks run;
   bool failed = false, any = false;
   for (const std::string& root : paths) {
     for (BookResult& r : searchbooks(books(root, messages, failed), q)) {

@@ -89,6 +89,24 @@ TEST(Hostile, FileSizeLimitIsAFailedWrite) {
 #define IPF_ADDRESS_LIMIT_WORKS 1
 #endif
 
+// Runs f in a child process whose address space may grow by `extra` MiB
+// past what it uses now; returns its exit status. Free memory that earlier
+// tests left in the heap goes back first, or the run could take it under
+// any limit.
+int withmemory(rlim_t extra, const std::function<int()>& f) {
+  return inchild([&] {
+    malloc_trim(0);
+    FILE* file = std::fopen("/proc/self/statm", "r");
+    unsigned long pages = 0;
+    if (!file || std::fscanf(file, "%lu", &pages) != 1) return 99;
+    std::fclose(file);
+    rlim_t now = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE));
+    struct rlimit limit = {now + (extra << 20), now + (extra << 20)};
+    setrlimit(RLIMIT_AS, &limit);
+    return f();
+  });
+}
+
 // Under a tight address-space limit a conversion either finishes or ends
 // with a failure status and no marker: 63 when the book cannot be held, 2
 // when memory runs out later. It never aborts.
@@ -98,20 +116,7 @@ TEST(Hostile, OutOfMemoryEndsCleanly) {
   std::string in = box.write("in.inf", bigbook().bytes());
   int failures = 0;
   for (rlim_t extra : {0, 1, 2, 4, 8, 16, 32, 64}) {
-    int status = inchild([&] {
-      // The address space in use now, and `extra` MiB more. Free memory that
-      // earlier tests left in the heap goes back first, or the run could
-      // take it under any limit.
-      malloc_trim(0);
-      FILE* f = std::fopen("/proc/self/statm", "r");
-      unsigned long pages = 0;
-      if (!f || std::fscanf(f, "%lu", &pages) != 1) return 99;
-      std::fclose(f);
-      rlim_t now = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE));
-      struct rlimit limit = {now + (extra << 20), now + (extra << 20)};
-      setrlimit(RLIMIT_AS, &limit);
-      return box.run({in, box.path("out.txt")});
-    });
+    int status = withmemory(extra, [&] { return box.run({in, box.path("out.txt")}); });
     EXPECT_TRUE(status == 0 || status == 2 || status == 63) << extra << " MiB: status " << status;
     EXPECT_EQ(box.exists("out.&&&"), status == 0) << extra;
     if (status != 0) ++failures;
@@ -120,34 +125,55 @@ TEST(Hostile, OutOfMemoryEndsCleanly) {
   EXPECT_GT(failures, 0);
 }
 
-// ipfdoc under the same limits: every command either finishes or ends
-// with status 2 and a message ("out of memory", or the book that could
-// not be read). It never aborts.
+// ipfdoc under address-space limits: every command either finishes or
+// ends with status 2 and a message ("out of memory", or the book that
+// could not be read). It never aborts. The program runs as a process of
+// its own, so that no memory the tests before it left in this one can
+// serve it.
 TEST(Hostile, IpfdocOutOfMemoryEndsCleanly) {
   if (!IPF_ADDRESS_LIMIT_WORKS) GTEST_SKIP() << "sanitizers reserve the address space";
   Sandbox box;
-  std::string in = box.write("in.inf", bigbook().bytes());
+  // Some 2 MB of text: more than a fresh process has to spare.
+  BookBuilder b;
+  for (int i = 0; i < 2000; ++i) {
+    TextBuilder t = b.text();
+    for (int k = 0; k < 12; ++k)
+      t.say("alpha beta gamma delta epsilon zeta eta theta iota kappa w" + std::to_string(i));
+    b.heading(1, "Heading " + std::to_string(i), t);
+  }
+  std::string in = box.write("in.inf", b.bytes());
   const std::vector<std::vector<std::string>> commands = {
-      {"text", in}, {"search", "-c", "kappa alpha", in}, {"html", "-o", box.path("site"), in}};
+      {"text", in}, {"search", "-c", "gamma delta", in}, {"html", "-o", box.path("site"), in}};
   for (const std::vector<std::string>& command : commands) {
     int failures = 0;
-    for (rlim_t extra : {0, 1, 2, 4, 8, 16, 32, 64}) {
+    for (rlim_t limit : {6, 7, 8, 10, 12, 16, 24, 32, 64}) {
       int status = inchild([&] {
-        malloc_trim(0);
-        FILE* f = std::fopen("/proc/self/statm", "r");
-        unsigned long pages = 0;
-        if (!f || std::fscanf(f, "%lu", &pages) != 1) return 99;
-        std::fclose(f);
-        rlim_t now = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE));
-        struct rlimit limit = {now + (extra << 20), now + (extra << 20)};
-        setrlimit(RLIMIT_AS, &limit);
-        IpfdocRun r = ipfdoc(box, command);
-        return r.status == 2 && r.err.empty() ? 98 : r.status;
+        struct rlimit l = {limit << 20, limit << 20};
+        setrlimit(RLIMIT_AS, &l);
+        if (!std::freopen(box.path("out").c_str(), "wb", stdout) ||
+            !std::freopen(box.path("err").c_str(), "wb", stderr))
+          return 99;
+        std::vector<std::string> args = {IPF_IPFDOC};
+        args.insert(args.end(), command.begin(), command.end());
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(IPF_IPFDOC, argv.data());
+        return 98;
       });
-      EXPECT_TRUE(status == 0 || status == 2) << command[0] << ", " << extra << " MiB: status " << status;
+      // 127: the limit left no room to load the program at all.
+      if (status == 127) continue;
+      EXPECT_TRUE(status == 0 || status == 2) << command[0] << ", " << limit << " MiB: status " << status;
+      if (status == 2) {
+        EXPECT_NE(box.read("err"), "") << command[0] << ", " << limit << " MiB";
+      }
       if (status != 0) ++failures;
     }
-    EXPECT_GT(failures, 0) << command[0];
+    // The search needs little more than the program itself, and may
+    // finish under every limit that lets the program load.
+    if (command[0] != "search") {
+      EXPECT_GT(failures, 0) << command[0];
+    }
   }
 }
 
