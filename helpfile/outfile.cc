@@ -10,9 +10,9 @@ namespace ipf {
 namespace {
 constexpr size_t kFileBuffer = 1 << 20;
 constexpr size_t kDiscardBuffer = 1 << 12;
-// A relay buffer starts small and grows to its full size as bytes come.
-constexpr size_t kRelayStart = 1 << 16;
-constexpr size_t kRelayBuffer = 1 << 20;
+// A relay's pieces: a chunk of a big book's conversion comes in two or
+// three of them, and the buffers that go round stay few.
+constexpr size_t kRelayBuffer = 1 << 18;
 }  // namespace
 
 OutFile::OutFile(ThreadStarter start) : writer_(std::move(start)) {}
@@ -27,8 +27,9 @@ bool OutFile::open(const std::string& path) {
   struct stat info;
   regular_ = file_ && fstat(fileno(file_), &info) == 0 && S_ISREG(info.st_mode);
   if (file_) std::setvbuf(file_, nullptr, _IONBF, 0);
-  buf_.resize(bufsize_ = kFileBuffer);
-  grow_ = 0;
+  // The buffer is made when the first bytes come: a conversion in chunks
+  // hands its own buffers on and never needs it.
+  bufsize_ = kFileBuffer;
   return file_ != nullptr;
 }
 
@@ -39,7 +40,6 @@ void OutFile::discard(uint64_t cap) {
   discarding_ = true;
   cap_ = cap;
   buf_.resize(bufsize_ = kDiscardBuffer);
-  grow_ = 0;
 }
 
 void OutFile::relay(Relay to) {
@@ -47,8 +47,7 @@ void OutFile::relay(Relay to) {
   failed_ = false;
   written_ = 0;
   relay_ = std::move(to);
-  buf_.resize(bufsize_ = kRelayStart);
-  grow_ = kRelayBuffer;
+  buf_.resize(bufsize_ = kRelayBuffer);
 }
 
 void OutFile::write(const char* s, size_t n) {
@@ -80,7 +79,7 @@ void OutFile::raw(const char* s, size_t n) {
     failed_ = true;
     return;
   }
-  if (n > buf_.size() - used_) makeroom(n);
+  if (n > buf_.size() - used_) flush();
   for (size_t k; n > (k = buf_.size() - used_); s += k, n -= k) {
     std::memcpy(buf_.data() + used_, s, k);
     used_ += k;
@@ -92,29 +91,22 @@ void OutFile::raw(const char* s, size_t n) {
 
 void OutFile::hand(Buffer& buf, size_t n) {
   if (!file_) return raw(buf.data(), n);
-  flush();
+  send();
   if (failed_ || !n) return;
   written_ += n;
   if (!writer_.post(file_, buf, n)) failed_ = true;
 }
 
-void OutFile::makeroom(size_t n) {
-  if (buf_.size() < grow_) {
-    buf_.resize(bufsize_ = std::min(grow_, std::max(2 * buf_.size(), used_ + n)));
-    if (n <= buf_.size() - used_) return;
-  }
-  flush();
-}
-
 void OutFile::flush() {
-  if (send()) buf_.resize(bufsize_);
+  send();
+  buf_.resize(bufsize_);
 }
 
-bool OutFile::send() {
+void OutFile::send() {
   size_t n = used_;
   used_ = 0;
   written_ += n;
-  if (failed_ || !n) return false;
+  if (failed_ || !n) return;
   if (discarding_) {
     failed_ = written_ > cap_;
   } else if (relay_) {
@@ -122,7 +114,6 @@ bool OutFile::send() {
   } else if (!file_ || !writer_.post(file_, buf_, n)) {
     failed_ = true;
   }
-  return true;
 }
 
 void OutFile::overwritestart(const char* s, size_t n) {

@@ -64,7 +64,7 @@ class OutFile {
   // Room for n bytes written straight into the buffer; commit() takes in
   // those written, which must hold no LF.
   char* reserve(size_t n) {
-    if (n > buf_.size() - used_) makeroom(n);
+    if (n > buf_.size() - used_) flush();
     if (n > buf_.size()) buf_.resize(bufsize_ = n);
     return buf_.data() + used_;
   }
@@ -84,10 +84,9 @@ class OutFile {
   uint64_t written() const { return written_ + used_; }
 
  private:
-  void makeroom(size_t n);
-  // Hands the buffered bytes on; true when there were any, and the buffer
-  // may have been given away.
-  bool send();
+  // Hands the buffered bytes on; the buffer may be given away for another,
+  // possibly an empty one.
+  void send();
 
   std::FILE* file_ = nullptr;
   bool discarding_ = false;
@@ -97,7 +96,6 @@ class OutFile {
   bool regular_ = false;
   Buffer buf_;
   size_t bufsize_ = 0;
-  size_t grow_ = 0;  // a buffer smaller than this grows before it is flushed
   size_t used_ = 0;
   uint64_t written_ = 0;
   Writer writer_;

@@ -1,11 +1,16 @@
 // Writes the buffers of an output file on a thread of its own, so that the
-// kernel copies one buffer into the file while the next one is filled. One
-// buffer is in flight at a time; the thread starts with the first one, and
-// when no thread can be started the buffers are written on the spot.
+// kernel copies buffers into the file while the next ones are filled. Up
+// to kQueued buffers wait their turn, so that a thread that hands one on
+// seldom waits for the write of the one before; buffers that were written
+// go back to whoever posts next. The thread starts with the first buffer.
+// On one processor, or when no thread can be started, the buffers are
+// written on the spot: a second thread could only take turns with the
+// first.
 #pragma once
 
 #include <condition_variable>
 #include <cstdio>
+#include <deque>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -22,10 +27,13 @@ class Writer {
   Writer(const Writer&) = delete;
   Writer& operator=(const Writer&) = delete;
 
+  // Buffers that may wait to be written at once.
+  static constexpr size_t kQueued = 4;
+
   // Hands the first n bytes of `buf` to the thread, to be written to
-  // `file`, and gives back in `buf` the buffer written before, which may be
-  // empty. Waits while that one is still being written. False when a write
-  // has failed since the last drain().
+  // `file` after those posted before, and gives back in `buf` a buffer
+  // already written, or an empty one. Waits while kQueued buffers wait.
+  // False when a write has failed since the last drain().
   bool post(std::FILE* file, Buffer& buf, size_t n);
   // Waits until everything posted is written. False when a write has failed
   // since the last drain().
@@ -34,16 +42,21 @@ class Writer {
   void stop();
 
  private:
+  struct Job {
+    std::FILE* file;
+    Buffer buf;
+    size_t size;
+  };
+
   void loop();
 
   ThreadStarter start_;
   std::thread thread_;
+  bool onthespot_ = false;  // no thread: buffers are written by post()
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::FILE* file_ = nullptr;
-  Buffer inflight_;
-  size_t size_ = 0;
-  bool busy_ = false;  // inflight_ holds bytes to write
+  std::deque<Job> queue_;     // the first is being written
+  std::vector<Buffer> done_;  // written, to be given back
   bool quit_ = false;
   bool failed_ = false;
 };

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <new>
 #include <thread>
+#include <vector>
 
 #include "helpfile/heading.h"
 #include "render/decoder.h"
@@ -15,29 +16,57 @@ namespace ipf {
 
 namespace {
 
-// Passes the bytes of the chunks to the output in chunk order: a chunk's
-// bytes wait until every chunk before it has been passed whole.
+// Passes the bytes of the chunks to the output in chunk order. The pieces
+// of the chunk whose turn it is go on at once; a piece of a later chunk is
+// held until its turn comes, so that the thread converting it goes on
+// instead of waiting. What is held stays small: a chunk starts only when
+// it is fewer than kAhead chunks ahead of the turn, and a chunk that
+// holds kHeld pieces waits for its turn before it passes on another.
 class Sequence {
  public:
   explicit Sequence(OutFile& out) : out_(out) {}
 
-  // Hands the first n bytes of `buf` of chunk k to the output once it is
-  // chunk k's turn; `buf` may come back as another buffer. False once the
+  // Waits until chunk k may start. False once the output has failed.
+  bool begin(size_t k) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    turn_.wait(lock, [&] { return k < head_ + kAhead || failed_; });
+    return !failed_;
+  }
+  // Takes the first n bytes of `buf` as chunk k's next piece and puts
+  // another buffer in its place, possibly an empty one. False once the
   // output has failed.
   bool pass(size_t k, Buffer& buf, size_t n) {
     std::unique_lock<std::mutex> lock(mutex_);
-    turn_.wait(lock, [&] { return head_ == k || failed_; });
+    Slot& slot = slots_[k % kAhead];
+    turn_.wait(lock, [&] { return head_ == k || slot.pieces.size() < kHeld || failed_; });
     if (failed_) return false;
-    out_.hand(buf, n);
-    failed_ = out_.failed();
-    return !failed_;
+    if (head_ == k) return handon(buf, n);
+    slot.pieces.push_back(Piece{std::move(buf), n});
+    Buffer spare;
+    if (!spares_.empty()) {
+      spare.swap(spares_.back());
+      spares_.pop_back();
+    }
+    buf.swap(spare);
+    return true;
   }
-  // Ends chunk k: the turn goes on to chunk k + 1.
+  // Ends chunk k. When its turn has come, the turn goes on to the chunks
+  // after it, with the pieces they hold.
   void finish(size_t k) {
     std::unique_lock<std::mutex> lock(mutex_);
-    turn_.wait(lock, [&] { return head_ == k || failed_; });
-    ++head_;
-    turn_.notify_all();
+    slots_[k % kAhead].done = true;
+    while (!failed_) {
+      Slot& slot = slots_[head_ % kAhead];
+      for (Piece& piece : slot.pieces) {
+        if (!handon(piece.buf, piece.size)) break;
+        if (piece.buf.capacity()) spares_.push_back(std::move(piece.buf));
+      }
+      slot.pieces.clear();
+      if (!slot.done) break;
+      slot.done = false;
+      ++head_;
+      turn_.notify_all();
+    }
   }
   // A chunk could not be converted (out of memory): no chunk waits for it,
   // and none writes any more.
@@ -51,10 +80,34 @@ class Sequence {
   bool outofmemory() const { return outofmemory_; }
 
  private:
+  static constexpr size_t kAhead = 4;
+  static constexpr size_t kHeld = 4;
+
+  struct Piece {
+    Buffer buf;
+    size_t size;
+  };
+  struct Slot {
+    std::vector<Piece> pieces;
+    bool done = false;
+  };
+
+  // Hands a piece to the output, which gives back a buffer in its place.
+  bool handon(Buffer& buf, size_t n) {
+    out_.hand(buf, n);
+    if (out_.failed()) {
+      failed_ = true;
+      turn_.notify_all();
+    }
+    return !failed_;
+  }
+
   OutFile& out_;
   std::mutex mutex_;
   std::condition_variable turn_;
-  size_t head_ = 0;
+  size_t head_ = 0;  // the chunk whose turn it is
+  Slot slots_[kAhead];
+  std::vector<Buffer> spares_;
   std::atomic<bool> failed_{false};
   bool outofmemory_ = false;
 };
@@ -68,7 +121,7 @@ void work(const Book& book, Marks& marks, const Options& options, const std::vec
     OutFile out;
     out.relay([&](Buffer& buf, size_t n) { return sequence.pass(k, buf, n); });
     Decoder decoder(book, marks, out, options);
-    while ((k = next++) * chunk < headings.size()) {
+    while ((k = next++) * chunk < headings.size() && sequence.begin(k)) {
       size_t end = std::min(headings.size(), (k + 1) * chunk);
       for (size_t h = k * chunk; h < end && !sequence.failed() && !out.failed(); ++h)
         decoder.run(getheading(book, marks, out, headings[h], HeadingLine::Text, options));
