@@ -9,16 +9,6 @@ namespace {
 
 constexpr uint64_t kHeaderSize = 0x9B;
 
-// A table of 32-bit entries and a 0 after them. Entries past the end of the
-// file read as 0 and are left out: the table is only as long as the file.
-Table<uint32_t> table32(const Bytes& file, uint32_t at, uint32_t count) {
-  uint64_t infile = at < file.size() ? (file.size() - at + 3) / 4 : 0;
-  size_t n = size_t(std::min<uint64_t>(count, infile));
-  Table<uint32_t> t(n + 1, 0);
-  for (size_t i = 0; i < n; ++i) t[i] = file.le32(uint64_t(at) + 4 * uint64_t(i));
-  return t;
-}
-
 // The country block's first record (length 12, type 0) holds the country
 // and the code page.
 void readcountry(const Bytes& file, const Header& h, uint16_t& country, uint16_t& codepage) {
@@ -153,10 +143,7 @@ Book loadbook(const Bytes& file, Parts parts) {
   Book b;
   b.file_ = file;
   Header& h = b.header_ = readheader(file);
-  b.allsect_ = table32(file, h.secttable, h.sectcount);
-
   b.heads_ = file.sub(h.start_of_heads, h.headbytes);
-  b.headoffsets_ = table32(file, h.headtable, h.headcount);
   readcountry(file, h, b.country_, b.codepage_);
   readextended(file, h, b.fonts_, b.externalbooks_);
   if (parts == Parts::Headings) return b;
@@ -175,12 +162,10 @@ Book loadbook(const Bytes& file, Parts parts) {
   b.words_.reserve(std::min<size_t>(h.wordcount, avail));
   size_t at = 0;
   for (uint32_t w = 0; w < h.wordcount && at < avail; ++w) {
-    b.wordp_.push_back(uint32_t(at));
     uint8_t len = b.wordtext_[at];
     b.words_.push_back(len < 2 ? Word() : Word{&b.wordtext_[at + 1], len - 1u});
     at += len;
   }
-  b.wordp_.push_back(0);
   // A LF among the bytes is most often a length byte; only then are the
   // words themselves looked at.
   if (std::memchr(b.wordtext_.data(), '\n', b.wordtext_.size()))

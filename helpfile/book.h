@@ -139,10 +139,12 @@ class Book {
   uint32_t sectcount() const { return header_.sectcount; }
   uint32_t wordcount() const { return header_.wordcount; }
 
-  // The heading block, and the file offset of each heading entry as loaded
-  // (0 past the end of the file), then a 0.
+  // The heading block, and the file offset of heading i's entry, read from
+  // the heading table: 0 past the end of the file, and for i >= headcount.
   const Bytes& heads() const { return heads_; }
-  const Table<uint32_t>& headoffsets() const { return headoffsets_; }
+  uint32_t headoffset(uint32_t i) const {
+    return i < header_.headcount ? file_.le32(uint64_t(header_.headtable) + 4 * uint64_t(i)) : 0;
+  }
   // Heading i, 0 <= i < headcount, decoded from its entry. Decoding is
   // cheap and reads only the book, so each thread decodes the headings it
   // converts, when it converts them.
@@ -150,13 +152,16 @@ class Book {
   // Its level alone: bits 0-3 of the flags byte.
   unsigned level(uint32_t i) const { return heads_.at(entryat(i) + 1) & 0x0F; }
 
-  uint64_t sectionat(uint32_t s) const { return s < allsect_.size() ? allsect_[s] : 0; }
+  // The file offset of section record s, read from the section table: 0
+  // past the end of the file, and for s >= sectcount.
+  uint64_t sectionat(uint32_t s) const {
+    return s < header_.sectcount ? file_.le32(uint64_t(header_.secttable) + 4 * uint64_t(s)) : 0;
+  }
   SectionView section(uint32_t s) const;
 
-  // The dictionary block, each word's offset in it (then a 0), and the word
-  // texts; words past the end of the block's data are empty and not stored.
+  // The dictionary block and the word texts; words past the end of the
+  // block's data are empty and not stored.
   const Bytes& dictionary() const { return mmarr_; }
-  const Table<uint32_t>& wordp() const { return wordp_; }
   const Table<Word>& words() const { return words_; }
   bool wordlf() const { return wordlf_; }  // some word holds a LF byte
 
@@ -169,18 +174,12 @@ class Book {
   friend Book loadbook(const Bytes& file, Parts parts);
 
   // Where heading i's entry starts in the heading block.
-  uint32_t entryat(uint32_t i) const {
-    return (i < headoffsets_.size() ? headoffsets_[i] : 0) - header_.start_of_heads;
-  }
+  uint32_t entryat(uint32_t i) const { return headoffset(i) - header_.start_of_heads; }
 
   Bytes file_;
   Header header_;
   Bytes heads_;
-  Table<uint32_t> headoffsets_;
-
-  Table<uint32_t> allsect_;  // file offset of each section record, then 0
   Bytes mmarr_;
-  Table<uint32_t> wordp_;
   Table<Word> words_;
   Table<uint8_t> wordtext_;  // the block's data, then zeros (loadbook)
   bool wordlf_ = false;

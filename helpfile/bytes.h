@@ -26,7 +26,17 @@ class Bytes {
   uint64_t avail() const { return avail_; }  // bytes that are really there
   uint8_t at(uint64_t k) const { return k < avail_ ? data_[k] : 0; }
   uint16_t le16(uint64_t k) const { return uint16_t(at(k) | at(k + 1) << 8); }
-  uint32_t le32(uint64_t k) const { return uint32_t(le16(k)) | uint32_t(le16(k + 2)) << 16; }
+  uint32_t le32(uint64_t k) const {
+    if (k < avail_ && avail_ - k >= 4) {
+      uint32_t v;
+      std::memcpy(&v, data_ + k, 4);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+      v = __builtin_bswap32(v);
+#endif
+      return v;
+    }
+    return uint32_t(le16(k)) | uint32_t(le16(k + 2)) << 16;
+  }
 
   // Contiguous bytes k to k + len - 1 (len <= kRun), zero beyond the window.
   const uint8_t* run(uint64_t k, size_t len) const {

@@ -1,8 +1,7 @@
 // The consumed marks of one run, apart from the book: a heading is written
 // at most once, whether the range, the sub-heading walk or an expansion in
-// place reaches it. `allhead` starts as the book's heading offsets; a slot
-// of 0 marks its heading consumed, so a heading whose offset reads 0 (or
-// lies past the end of the file) counts as written from the start.
+// place reaches it. A heading whose offset reads 0 (or lies past the end
+// of the file) counts as written from the start.
 //
 // Threads converting distinct headings may consume them side by side:
 // each writes only its own headings' slots.
@@ -17,15 +16,17 @@ namespace ipf {
 
 class Marks {
  public:
-  explicit Marks(const Book& book) : allhead_(book.headoffsets()) {}
+  explicit Marks(const Book& book) : consumed_(book.headcount()) {
+    for (uint32_t i = 0; i < book.headcount(); ++i) consumed_[i] = book.headoffset(i) == 0;
+  }
 
-  bool consumed(uint32_t i) const { return i + size_t(1) >= allhead_.size() || allhead_[i] == 0; }
+  bool consumed(uint32_t i) const { return i >= consumed_.size() || consumed_[i]; }
   void consume(uint32_t i) {
-    if (i < allhead_.size()) allhead_[i] = 0;
+    if (i < consumed_.size()) consumed_[i] = 1;
   }
 
  private:
-  Table<uint32_t> allhead_;
+  Table<uint8_t> consumed_;  // one byte per heading, so that threads write apart
 };
 
 }  // namespace ipf

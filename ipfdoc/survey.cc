@@ -31,7 +31,7 @@ Survey survey(const ipf::Book& book) {
   if (h.extstart) checktable(book, "extended header", h.extstart, 1, 0x40, s.problems);
 
   for (uint32_t i = 0; i < book.headcount(); ++i) {
-    uint64_t at = i + size_t(1) < book.headoffsets().size() ? book.headoffsets()[i] : 0;
+    uint64_t at = book.headoffset(i);
     if (at < h.start_of_heads || at >= uint64_t(h.start_of_heads) + h.headbytes) {
       s.problems.push_back({uint64_t(h.headtable) + 4 * uint64_t(i),
                             "heading " + std::to_string(i + 1) + " has its entry outside the heading block"});

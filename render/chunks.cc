@@ -114,17 +114,18 @@ class Sequence {
 
 // One thread's share: it takes the next chunk until none is left. Running
 // out of memory abandons the conversion instead of ending the process.
-void work(const Book& book, Marks& marks, const Options& options, const std::vector<uint32_t>& headings,
-          size_t chunk, std::atomic<size_t>& next, Sequence& sequence) {
+void work(const Book& book, Marks& marks, const Options& options, uint32_t from, uint32_t end, size_t chunk,
+          std::atomic<size_t>& next, Sequence& sequence) {
   try {
     size_t k = 0;
     OutFile out;
     out.relay([&](Buffer& buf, size_t n) { return sequence.pass(k, buf, n); });
     Decoder decoder(book, marks, out, options);
-    while ((k = next++) * chunk < headings.size() && sequence.begin(k)) {
-      size_t end = std::min(headings.size(), (k + 1) * chunk);
-      for (size_t h = k * chunk; h < end && !sequence.failed() && !out.failed(); ++h)
-        decoder.run(getheading(book, marks, out, headings[h], HeadingLine::Text, options));
+    const size_t count = end - from;
+    while ((k = next++) * chunk < count && sequence.begin(k)) {
+      const uint32_t last = uint32_t(from + std::min(count, (k + 1) * chunk));
+      for (uint32_t h = uint32_t(from + k * chunk); h < last && !sequence.failed() && !out.failed(); ++h)
+        if (!marks.consumed(h)) decoder.run(getheading(book, marks, out, h, HeadingLine::Text, options));
       out.flush();
       sequence.finish(k);
     }
@@ -135,21 +136,20 @@ void work(const Book& book, Marks& marks, const Options& options, const std::vec
 
 }  // namespace
 
-void convertchunks(const Book& book, Marks& marks, const Options& options,
-                   const std::vector<uint32_t>& headings, size_t chunk, unsigned threads, OutFile& out,
-                   const ThreadStarter& start) {
+void convertchunks(const Book& book, Marks& marks, const Options& options, uint32_t from, uint32_t end,
+                   size_t chunk, unsigned threads, OutFile& out, const ThreadStarter& start) {
   Sequence sequence(out);
   std::atomic<size_t> next{0};
   chunk = std::max<size_t>(chunk, 1);
   std::thread helper;
   if (threads > 1) {
     try {
-      helper = start([&] { work(book, marks, options, headings, chunk, next, sequence); });
+      helper = start([&] { work(book, marks, options, from, end, chunk, next, sequence); });
     } catch (const std::exception&) {
       // No thread to be had: this one converts every chunk.
     }
   }
-  work(book, marks, options, headings, chunk, next, sequence);
+  work(book, marks, options, from, end, chunk, next, sequence);
   if (helper.joinable()) helper.join();
   if (sequence.outofmemory()) throw std::bad_alloc();
 }

@@ -1,7 +1,6 @@
 #include "render/convert.h"
 
 #include <algorithm>
-#include <vector>
 
 #include "helpfile/heading.h"
 #include "helpfile/threads.h"
@@ -47,22 +46,17 @@ Range clamprange(int32_t first, int32_t last, uint32_t headcount) {
 }
 
 // Without link following nothing but the heading being converted gets
-// consumed, so the headings to convert are known at the start and are
+// consumed, so the headings need not be converted in turn: they are
 // converted in chunks on two threads when there are two processors. On
 // one processor, or with link following, they are converted in turn,
 // straight into the output.
 uint32_t convertrange(const Book& book, Marks& marks, const Options& options, Range range, OutFile& out,
                       const ThreadStarter& start) {
   uint32_t end = walkend(book, options, range);
-  std::vector<uint32_t> headings;
-  if (options.follow != 1 && processors() > 1) {
-    for (uint32_t h = range.first; h < end; ++h)
-      if (!marks.consumed(h)) headings.push_back(h);
-  }
-  size_t chunk = std::clamp(headings.size() / 16, kMinChunk, kMaxChunk);
+  size_t chunk = std::clamp(size_t(end - range.first) / 16, kMinChunk, kMaxChunk);
   uint32_t i = end;
-  if (headings.size() > chunk) {
-    convertchunks(book, marks, options, headings, chunk, 2, out, start);
+  if (options.follow != 1 && end - range.first > chunk && processors() > 1) {
+    convertchunks(book, marks, options, range.first, end, chunk, 2, out, start);
   } else {
     Decoder decoder(book, marks, out, options);
     i = convertinturn(book, marks, options, out, decoder, range.first, range.last);

@@ -33,25 +33,19 @@ std::thread nothread(std::function<void()>) {
   throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
 }
 
-// Converts `headings` of the book in chunks, as a range conversion without
-// link following would, and returns the bytes written.
-std::string inchunks(const BookBuilder& b, const std::vector<uint32_t>& headings, size_t chunk,
-                     unsigned threads, const Settings& s = Settings(), const std::string& out = "",
+// Converts the first n headings of the book in chunks, as a range
+// conversion without link following would, and returns the bytes written.
+std::string inchunks(const BookBuilder& b, uint32_t n, size_t chunk, unsigned threads,
+                     const Settings& s = Settings(), const std::string& out = "",
                      const ipf::ThreadStarter& start = ipf::startthread) {
   Sandbox box;
   Loaded l(b);
   ipf::Marks marks(l.book);
   ipf::OutFile file(start);
   EXPECT_TRUE(file.open(out.empty() ? box.path("out") : out));
-  ipf::convertchunks(l.book, marks, s.options(), headings, chunk, threads, file, start);
+  ipf::convertchunks(l.book, marks, s.options(), 0, n, chunk, threads, file, start);
   EXPECT_EQ(file.close(), out.empty());
   return out.empty() ? box.read("out") : "";
-}
-
-std::vector<uint32_t> upto(uint32_t n) {
-  std::vector<uint32_t> all;
-  for (uint32_t i = 0; i < n; ++i) all.push_back(i);
-  return all;
 }
 
 // With follow 1 and no links, the headings are converted one after the
@@ -66,8 +60,7 @@ TEST(Chunks, ChunksReachTheOutputInOrder) {
       ASSERT_NE(want.find("Heading 39"), std::string::npos);
       for (size_t chunk : {1, 2, 7, 40})
         for (unsigned threads : {1u, 2u})
-          EXPECT_EQ(inchunks(b, upto(40), chunk, threads, s), want)
-              << style << " " << chunk << " " << threads;
+          EXPECT_EQ(inchunks(b, 40, chunk, threads, s), want) << style << " " << chunk << " " << threads;
     }
   }
 }
@@ -78,7 +71,7 @@ TEST(Chunks, NoThreadToBeHad) {
   BookBuilder b = mixedbook(40);
   Sandbox box;
   std::string want = box.convert(b, convertargs(0, 40, Settings().width(24).follow()));
-  EXPECT_EQ(inchunks(b, upto(40), 3, 2, Settings().width(24), "", nothread), want);
+  EXPECT_EQ(inchunks(b, 40, 3, 2, Settings().width(24), "", nothread), want);
 }
 
 TEST(Chunks, ChunksWaitForTheirTurn) {
@@ -94,7 +87,7 @@ TEST(Chunks, ChunksWaitForTheirTurn) {
   Sandbox box;
   std::string want = box.convert(b, convertargs(0, 6, Settings().follow()));
   ASSERT_GT(want.size(), size_t(3) << 20);
-  EXPECT_EQ(inchunks(b, upto(6), 1, 2), want);
+  EXPECT_EQ(inchunks(b, 6, 1, 2), want);
 }
 
 // Codes 0xFA to 0xFE are control codes even in a section whose local word
@@ -118,13 +111,13 @@ TEST(Chunks, LongLocalWordListsKeepTheControlCodes) {
     EXPECT_EQ(box.convert(b, convertargs(0, 13, Settings().follow(follow))), want) << "follow " << follow;
   }
   for (size_t chunk : {1, 2, 13})
-    for (unsigned threads : {1u, 2u}) EXPECT_EQ(inchunks(b, upto(13), chunk, threads), want);
+    for (unsigned threads : {1u, 2u}) EXPECT_EQ(inchunks(b, 13, chunk, threads), want);
 }
 
 TEST(Chunks, FailedOutputStopsEveryChunk) {
   if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
   BookBuilder b = mixedbook(300);
-  inchunks(b, upto(300), 3, 2, Settings(), "/dev/full");
+  inchunks(b, 300, 3, 2, Settings(), "/dev/full");
 }
 
 }  // namespace
