@@ -28,7 +28,7 @@ class Writer {
   Writer& operator=(const Writer&) = delete;
 
   // Buffers that may wait to be written at once.
-  static constexpr size_t kQueued = 4;
+  static constexpr size_t kQueued = 2;
 
   // Hands the first n bytes of `buf` to the thread, to be written to
   // `file` after those posted before, and gives back in `buf` a buffer

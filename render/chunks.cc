@@ -80,7 +80,7 @@ class Sequence {
   bool outofmemory() const { return outofmemory_; }
 
  private:
-  static constexpr size_t kAhead = 4;
+  static constexpr size_t kAhead = 3;
   static constexpr size_t kHeld = 4;
 
   struct Piece {
