@@ -151,24 +151,29 @@ Book loadbook(const Bytes& file, Parts parts) {
   b.mmarr_ = file.sub(h.dictstart, h.dictbytes);
   if (parts == Parts::Dictionary) return b;
 
-  // The words are read from a copy of the block's data: each word's text
-  // follows its length byte, and the next word's length byte and text
-  // follow it. A last word may claim up to 254 bytes past the data; they
-  // and kWordSlack more read as zeros. Past the end of the data every
-  // length byte reads 0: the words there are empty and are left out.
-  const size_t avail = size_t(b.mmarr_.avail());
-  b.wordtext_.assign(avail + 255 + kWordSlack, 0);
-  b.mmarr_.copyavail(avail, b.wordtext_.data());
-  b.words_.reserve(std::min<size_t>(h.wordcount, avail));
-  size_t at = 0;
+  // Each word's text follows its length byte, and the next word's length
+  // byte and text follow it. The texts are read in place: a word near the
+  // end of the block's data reads from the block's tail copy instead
+  // (Bytes::run), so that the up to 254 bytes a last word may claim past
+  // the data, and kWordSlack more, read as zeros. Past the end of the data
+  // every length byte reads 0: the words there are empty and are left out.
+  const Bytes& dict = b.mmarr_;
+  const uint64_t avail = dict.avail();
+  b.words_.reserve(size_t(std::min<uint64_t>(h.wordcount, avail)));
+  uint64_t at = 0;
   for (uint32_t w = 0; w < h.wordcount && at < avail; ++w) {
-    uint8_t len = b.wordtext_[at];
-    b.words_.push_back(len < 2 ? Word() : Word{&b.wordtext_[at + 1], len - 1u});
+    uint8_t len = dict.at(at);
+    b.words_.push_back(len < 2 ? Word() : Word{dict.run(at + 1, 255 + kWordSlack), len - 1u});
     at += len;
   }
   // A LF among the bytes is most often a length byte; only then are the
   // words themselves looked at.
-  if (std::memchr(b.wordtext_.data(), '\n', b.wordtext_.size()))
+  bool lf = false;
+  for (uint64_t k = 0; k < avail && !lf; k += Bytes::kRun) {
+    size_t n = size_t(std::min<uint64_t>(Bytes::kRun, avail - k));
+    lf = std::memchr(dict.run(k, n), '\n', n) != nullptr;
+  }
+  if (lf)
     for (const Word& w : b.words_)
       if (std::memchr(w.text, '\n', w.size)) b.wordlf_ = true;
   return b;

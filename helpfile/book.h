@@ -126,8 +126,8 @@ enum class Parts {
 class Book {
  public:
   Book() = default;
-  // Words and titles point into the book's own buffers: it moves, it is not
-  // copied.
+  // Words and titles point into the file's bytes, or into tail copies that
+  // the book holds: it moves, it is not copied.
   Book(Book&&) = default;
   Book& operator=(Book&&) = default;
   Book(const Book&) = delete;
@@ -181,7 +181,6 @@ class Book {
   Bytes heads_;
   Bytes mmarr_;
   Table<Word> words_;
-  Table<uint8_t> wordtext_;  // the block's data, then zeros (loadbook)
   bool wordlf_ = false;
   uint16_t country_ = 0;
   uint16_t codepage_ = 0;

@@ -44,11 +44,6 @@ class Bytes {
     return tail(k);
   }
 
-  // Copies the first n bytes that the window really holds (n <= avail()).
-  void copyavail(size_t n, uint8_t* to) const {
-    if (n) std::memcpy(to, data_, n);
-  }
-
   // The part of this window from `start` on, at most `len` bytes long.
   Bytes sub(uint64_t start, uint64_t len) const;
 

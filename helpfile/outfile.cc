@@ -8,7 +8,7 @@
 namespace ipf {
 
 namespace {
-constexpr size_t kFileBuffer = 1 << 20;
+constexpr size_t kFileBuffer = 1 << 18;
 constexpr size_t kDiscardBuffer = 1 << 12;
 // A relay's pieces: a chunk of a big book's conversion comes in two or
 // three of them, and the buffers that go round stay few.
