@@ -57,11 +57,10 @@ void Decoder::run(Sections sections) {
 
 void Decoder::push(Sections sections) {
   if (!stack_.empty()) suspend(stack_.back());
-  Frame f;
+  Frame& f = stack_.emplace_back();
   f.sections = sections;
   f.linestart = buf_.size();
   buf_.resize(f.linestart + size_t(options_.margin));
-  stack_.push_back(f);
 }
 
 // Takes the leading blanks out of a line whose heading's text waits for an
