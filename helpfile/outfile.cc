@@ -116,6 +116,12 @@ void OutFile::send() {
   }
 }
 
+void OutFile::direct() {
+  send();
+  if (!writer_.drain()) failed_ = true;
+  writer_.direct();
+}
+
 void OutFile::overwritestart(const char* s, size_t n) {
   flush();
   if (!writer_.drain()) failed_ = true;

@@ -72,6 +72,9 @@ class OutFile {
 
   // Hands the buffered bytes on.
   void flush();
+  // From now on the bytes handed on are written by the calling thread,
+  // after those before them (Writer::direct).
+  void direct();
   // Writes `s` over the first bytes of the file; the rest stays as written.
   void overwritestart(const char* s, size_t n);
   // Flushes and closes. False when any write, seek or the close failed.

@@ -41,6 +41,11 @@ bool Writer::drain() {
   return ok;
 }
 
+void Writer::direct() {
+  stop();
+  onthespot_ = true;
+}
+
 void Writer::stop() {
   onthespot_ = false;
   if (!thread_.joinable()) return;

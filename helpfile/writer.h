@@ -3,9 +3,9 @@
 // to kQueued buffers wait their turn, so that a thread that hands one on
 // seldom waits for the write of the one before; buffers that were written
 // go back to whoever posts next. The thread starts with the first buffer.
-// On one processor, or when no thread can be started, the buffers are
-// written on the spot: a second thread could only take turns with the
-// first.
+// On one processor, when no thread can be started, or when the caller asks
+// for it, the buffers are written on the spot: a writer thread could only
+// take turns with the callers' threads.
 #pragma once
 
 #include <condition_variable>
@@ -38,6 +38,10 @@ class Writer {
   // Waits until everything posted is written. False when a write has failed
   // since the last drain().
   bool drain();
+  // From now until stop(), buffers are written by the thread that posts
+  // them, after those posted before: for callers whose own threads keep
+  // every processor busy, to which a writer thread only adds switches.
+  void direct();
   // Drains and ends the thread.
   void stop();
 

@@ -16,12 +16,13 @@ namespace ipf {
 
 namespace {
 
-// Passes the bytes of the chunks to the output in chunk order. The pieces
-// of the chunk whose turn it is go on at once; a piece of a later chunk is
-// held until its turn comes, so that the thread converting it goes on
-// instead of waiting. What is held stays small: a chunk starts only when
-// it is fewer than kAhead chunks ahead of the turn, and a chunk that
-// holds kHeld pieces waits for its turn before it passes on another.
+// Passes the bytes of the chunks to the output in chunk order. A thread
+// leaves each piece of its chunk here and goes on; the pieces of the chunk
+// whose turn it is are written by whichever thread finds them, one thread
+// at a time, outside the lock, while the other converts. What is held
+// stays small: a chunk starts only when it is fewer than kAhead chunks
+// ahead of the turn, and a chunk that holds kHeld pieces waits for its
+// turn before it leaves another.
 class Sequence {
  public:
   explicit Sequence(OutFile& out) : out_(out) {}
@@ -40,7 +41,6 @@ class Sequence {
     Slot& slot = slots_[k % kAhead];
     turn_.wait(lock, [&] { return head_ == k || slot.pieces.size() < kHeld || failed_; });
     if (failed_) return false;
-    if (head_ == k) return handon(buf, n);
     slot.pieces.push_back(Piece{std::move(buf), n});
     Buffer spare;
     if (!spares_.empty()) {
@@ -48,25 +48,14 @@ class Sequence {
       spares_.pop_back();
     }
     buf.swap(spare);
-    return true;
+    emit(lock);
+    return !failed_;
   }
-  // Ends chunk k. When its turn has come, the turn goes on to the chunks
-  // after it, with the pieces they hold.
+  // Ends chunk k.
   void finish(size_t k) {
     std::unique_lock<std::mutex> lock(mutex_);
     slots_[k % kAhead].done = true;
-    while (!failed_) {
-      Slot& slot = slots_[head_ % kAhead];
-      for (Piece& piece : slot.pieces) {
-        if (!handon(piece.buf, piece.size)) break;
-        if (piece.buf.capacity()) spares_.push_back(std::move(piece.buf));
-      }
-      slot.pieces.clear();
-      if (!slot.done) break;
-      slot.done = false;
-      ++head_;
-      turn_.notify_all();
-    }
+    emit(lock);
   }
   // A chunk could not be converted (out of memory): no chunk waits for it,
   // and none writes any more.
@@ -92,14 +81,36 @@ class Sequence {
     bool done = false;
   };
 
-  // Hands a piece to the output, which gives back a buffer in its place.
-  bool handon(Buffer& buf, size_t n) {
-    out_.hand(buf, n);
-    if (out_.failed()) {
-      failed_ = true;
+  // Writes the pieces whose turn has come and moves the turn on past the
+  // chunks that are done, unless another thread is doing so.
+  void emit(std::unique_lock<std::mutex>& lock) {
+    if (emitting_) return;
+    emitting_ = true;
+    std::vector<Piece> now;
+    while (!failed_) {
+      Slot& slot = slots_[head_ % kAhead];
+      if (slot.pieces.empty()) {
+        if (!slot.done) break;
+        slot.done = false;
+        ++head_;
+        turn_.notify_all();
+        continue;
+      }
+      now.swap(slot.pieces);
+      lock.unlock();
+      bool ok = true;
+      for (Piece& piece : now) {
+        if (ok) out_.hand(piece.buf, piece.size);
+        ok = ok && !out_.failed();
+      }
+      lock.lock();
+      for (Piece& piece : now)
+        if (piece.buf.capacity()) spares_.push_back(std::move(piece.buf));
+      now.clear();
+      if (!ok) failed_ = true;
       turn_.notify_all();
     }
-    return !failed_;
+    emitting_ = false;
   }
 
   OutFile& out_;
@@ -108,6 +119,7 @@ class Sequence {
   size_t head_ = 0;  // the chunk whose turn it is
   Slot slots_[kAhead];
   std::vector<Buffer> spares_;
+  bool emitting_ = false;  // a thread is writing pieces
   std::atomic<bool> failed_{false};
   bool outofmemory_ = false;
 };
@@ -143,6 +155,8 @@ void convertchunks(const Book& book, Marks& marks, const Options& options, uint3
   chunk = std::max<size_t>(chunk, 1);
   std::thread helper;
   if (threads > 1) {
+    // The two converting threads write the output themselves.
+    out.direct();
     try {
       helper = start([&] { work(book, marks, options, from, end, chunk, next, sequence); });
     } catch (const std::exception&) {
