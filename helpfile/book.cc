@@ -159,11 +159,11 @@ Book loadbook(const Bytes& file, Parts parts) {
   // every length byte reads 0: the words there are empty and are left out.
   const Bytes& dict = b.mmarr_;
   const uint64_t avail = dict.avail();
-  b.words_.reserve(size_t(std::min<uint64_t>(h.wordcount, avail)));
+  b.words_.at_.reserve(size_t(std::min<uint64_t>(h.wordcount, avail)));
   uint64_t at = 0;
   for (uint32_t w = 0; w < h.wordcount && at < avail; ++w) {
     uint8_t len = dict.at(at);
-    b.words_.push_back(len < 2 ? Word() : Word{dict.run(at + 1, 255 + kWordSlack), len - 1u});
+    b.words_.at_.push_back(dict.run(at, 256 + kWordSlack));
     at += len;
   }
   // A LF among the bytes is most often a length byte; only then are the

@@ -108,6 +108,47 @@ struct Word {
   uint32_t size = 0;
 };
 
+// What loadbook() reads; each part includes the ones before it.
+enum class Parts {
+  Headings,    // header, section table, heading block and entries
+  Dictionary,  // and the dictionary block
+  Words,       // and the word texts that renderers append
+};
+
+// The dictionary's words, each kept as a pointer to its length byte (the
+// text follows it): half the size of a table of Words, which a big book's
+// load fills before anything else can start.
+class Words {
+ public:
+  class Iterator {
+   public:
+    explicit Iterator(const uint8_t* const* at) : at_(at) {}
+    Word operator*() const { return wordat(*at_); }
+    Iterator& operator++() {
+      ++at_;
+      return *this;
+    }
+    bool operator!=(const Iterator& other) const { return at_ != other.at_; }
+
+   private:
+    const uint8_t* const* at_;
+  };
+
+  size_t size() const { return at_.size(); }
+  Word operator[](size_t w) const { return wordat(at_[w]); }
+  Iterator begin() const { return Iterator(at_.data()); }
+  Iterator end() const { return Iterator(at_.data() + at_.size()); }
+  // Where each word's length byte is.
+  const uint8_t* const* lengths() const { return at_.data(); }
+
+  // The word whose length byte is at `at`: a length below 2 is no text.
+  static Word wordat(const uint8_t* at) { return at[0] < 2 ? Word() : Word{at + 1, at[0] - 1u}; }
+
+ private:
+  friend Book loadbook(const Bytes& file, Parts parts);
+  Table<const uint8_t*> at_;
+};
+
 // A font of the extended header's font table.
 struct Font {
   std::string name;
@@ -116,12 +157,6 @@ struct Font {
   uint16_t codepage = 0;
 };
 
-// What loadbook() reads; each part includes the ones before it.
-enum class Parts {
-  Headings,    // header, section table, heading block and entries
-  Dictionary,  // and the dictionary block
-  Words,       // and the word texts that renderers append
-};
 
 class Book {
  public:
@@ -162,7 +197,7 @@ class Book {
   // The dictionary block and the word texts; words past the end of the
   // block's data are empty and not stored.
   const Bytes& dictionary() const { return mmarr_; }
-  const Table<Word>& words() const { return words_; }
+  const Words& words() const { return words_; }
   bool wordlf() const { return wordlf_; }  // some word holds a LF byte
 
   uint16_t country() const { return country_; }
@@ -180,7 +215,7 @@ class Book {
   Header header_;
   Bytes heads_;
   Bytes mmarr_;
-  Table<Word> words_;
+  Words words_;
   bool wordlf_ = false;
   uint16_t country_ = 0;
   uint16_t codepage_ = 0;

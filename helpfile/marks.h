@@ -16,16 +16,15 @@ namespace ipf {
 
 class Marks {
  public:
-  explicit Marks(const Book& book) : consumed_(book.headcount()) {
-    for (uint32_t i = 0; i < book.headcount(); ++i) consumed_[i] = book.headoffset(i) == 0;
-  }
+  explicit Marks(const Book& book) : book_(book), consumed_(book.headcount(), 0) {}
 
-  bool consumed(uint32_t i) const { return i >= consumed_.size() || consumed_[i]; }
+  bool consumed(uint32_t i) const { return i >= consumed_.size() || consumed_[i] || book_.headoffset(i) == 0; }
   void consume(uint32_t i) {
     if (i < consumed_.size()) consumed_[i] = 1;
   }
 
  private:
+  const Book& book_;
   Table<uint8_t> consumed_;  // one byte per heading, so that threads write apart
 };
 

@@ -145,7 +145,7 @@ bool Decoder::decode(Frame& f, Sections& expand) {
 // whatever the list's length, so entries 0xFA to 0xFE of a longer list are
 // never reached.
 void Decoder::loadwords(const SectionView& section) {
-  const Word* words = book_.words().data();
+  const uint8_t* const* lengths = book_.words().lengths();
   const size_t count = book_.words().size();
   const uint32_t used = std::min<uint32_t>(section.listsize, kWordCodes);
   const uint8_t* list = section.list;
@@ -157,7 +157,7 @@ void Decoder::loadwords(const SectionView& section) {
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
     w = __builtin_bswap16(w);
 #endif
-    local_[c] = w < count ? words[w] : Word();
+    local_[c] = w < count ? Words::wordat(lengths[w]) : Word();
   }
   for (uint32_t c = used; c < filled_; ++c) local_[c] = Word();
   filled_ = used;
