@@ -36,6 +36,26 @@ print(f"{best:.4f}")
 PY
 }
 
+# best SECONDS of 7 runs of each of two shell commands, run in turn, so that
+# a change in the machine's speed during the runs touches both alike. The
+# output files are removed before each run.
+pair() {
+  python3 - "$@" <<'PY'
+import os, subprocess, sys, time
+cmds = [(sys.argv[1], sys.argv[2].split()), (sys.argv[3], sys.argv[4].split())]
+best = [None, None]
+for _ in range(7):
+    for k, (cmd, outs) in enumerate(cmds):
+        for o in outs:
+            if os.path.exists(o): os.remove(o)
+        t = time.perf_counter()
+        subprocess.run(cmd, shell=True, check=False)
+        t = time.perf_counter() - t
+        best[k] = t if best[k] is None else min(best[k], t)
+print(f"{best[0]:.4f} {best[1]:.4f}")
+PY
+}
+
 peak() { /usr/bin/time -f "%M" "$@" 2>&1 >/dev/null | tail -n 1; }
 
 size() { stat -c %s "$1"; }
@@ -45,14 +65,14 @@ echo "books: max.inf $(size max.inf) bytes, chain.inf $(size chain.inf), hits.in
   "repeats.inf $(size repeats.inf), indent.inf $(size indent.inf), wide.inf $(size wide.inf)"
 echo
 
-conv=$(best "$ipfconv max.inf out.txt" out.txt "out.&&&")
-cat=$(best "cat out.txt > copy.txt" copy.txt)
+"$ipfconv" max.inf out.txt
+read -r conv cat < <(pair "$ipfconv max.inf out.txt" "out.txt out.&&&" "cat out.txt > copy.txt" copy.txt)
 row "convert max.inf ($(size out.txt) bytes out)" "${conv}s"
 row "cat of the same bytes" "${cat}s"
 row "ratio (bar: 3)" "$(python3 -c "print(f'{$conv/$cat:.2f}')")"
 if command -v taskset >/dev/null; then
-  conv1=$(best "taskset -c 0 $ipfconv max.inf out.txt" out.txt "out.&&&")
-  cat1=$(best "taskset -c 0 cat out.txt > copy.txt" copy.txt)
+  read -r conv1 cat1 < <(pair "taskset -c 0 $ipfconv max.inf out.txt" "out.txt out.&&&" \
+    "taskset -c 0 cat out.txt > copy.txt" copy.txt)
   row "the same on one processor (taskset -c 0)" "${conv1}s"
   row "cat on one processor" "${cat1}s"
   row "ratio on one processor (bar: 3.5)" "$(python3 -c "print(f'{$conv1/$cat1:.2f}')")"
