@@ -66,6 +66,29 @@ TEST(Book, SectionRecordsAndWords) {
   EXPECT_EQ(l.book.section(7).textsize, 0u);  // no such section
 }
 
+// The words are read where the file holds them. A last word that claims
+// bytes past the dictionary block reads zeros there, not the file's next
+// bytes, and so do the bytes that a 16-byte copy of it reads past its end.
+TEST(Book, WordsPastTheDictionaryBlockReadZeros) {
+  BookBuilder b;
+  b.dictionary = {"alpha", "omega"};
+  b.heading(0, "T", b.text().say("alpha omega"));
+  ByteString f = b.bytes();
+  f.insert(f.end(), 64, uint8_t('x'));  // bytes after the block, whatever it ends
+  const uint32_t dictstart = uint32_t(f[0x4A] | f[0x4B] << 8 | f[0x4C] << 16 | uint32_t(f[0x4D]) << 24);
+  ASSERT_EQ(f[dictstart], 6);  // "alpha" and its length byte
+  ASSERT_EQ(f[dictstart + 6], 6);
+  f[dictstart + 6] = 40;        // "omega" claims 39 bytes
+  put32(f, 0x44, 6 + 4);        // the block ends after "ome"
+  Loaded l(f);
+  ASSERT_EQ(l.book.words().size(), 2u);
+  const ipf::Word omega = l.book.words()[1];
+  ASSERT_EQ(omega.size, 39u);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(omega.text), 3), "ome");
+  for (size_t k = 3; k < omega.size + ipf::kWordSlack; ++k) EXPECT_EQ(omega.text[k], 0) << k;
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(l.book.words()[0].text), 5), "alpha");
+}
+
 struct TokenCase {
   const char* name;
   ByteString text;

@@ -82,5 +82,26 @@ TEST(OutFile, NoWriterThread) {
   EXPECT_EQ(box.read("out.txt"), std::string(40 << 16, 'y'));
 }
 
+// Buffers handed on and lines written keep their order, those written in
+// the background before direct() and those the calling thread writes after.
+TEST(OutFile, DirectWritesFollowThoseBefore) {
+  ipftest::Sandbox box;
+  OutFile out;
+  ASSERT_TRUE(out.open(box.path("out.txt")));
+  std::string want;
+  for (char c : std::string("abcdefgh|ABCDEFGH")) {
+    if (c == '|') {
+      out.direct();
+      continue;
+    }
+    Buffer buf(300000, c);
+    out.hand(buf, buf.size());
+    out.write("x\n", 2);
+    want += std::string(300000, c) + "x\r\n";
+  }
+  EXPECT_TRUE(out.close());
+  EXPECT_EQ(box.read("out.txt"), want);
+}
+
 }  // namespace
 }  // namespace ipf
