@@ -157,7 +157,6 @@ struct Font {
   uint16_t codepage = 0;
 };
 
-
 class Book {
  public:
   Book() = default;
