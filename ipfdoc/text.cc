@@ -39,7 +39,8 @@ bool select(const OpenBook& b, const TextRequest& request, std::vector<uint32_t>
       if (seen.insert(j).second) chosen.push_back(j);
   };
   if (request.selections.empty() && request.titles.empty()) {
-    for (uint32_t i = 0; i < count; ++i) chosen.push_back(i);
+    chosen.resize(count);
+    for (uint32_t i = 0; i < count; ++i) chosen[i] = i;
     return true;
   }
   for (const std::string& s : request.selections) {
@@ -89,6 +90,9 @@ void inchunks(size_t n, size_t width, const ipf::Book& book, const Dictionary& w
   std::exception_ptr failure;
   std::vector<std::string> done(chunks);
   std::vector<bool> ready(chunks, false);
+  // The strings of chunks already written, to be filled again: each new
+  // string would grow from nothing, and on fresh pages.
+  std::vector<std::string> spare;
   std::atomic<size_t> next{0};
   auto work = [&] {
     try {
@@ -102,6 +106,14 @@ void inchunks(size_t n, size_t width, const ipf::Book& book, const Dictionary& w
           if (stop) return;
         }
         std::string s;
+        {
+          std::unique_lock<std::mutex> lock(mutex);
+          if (!spare.empty()) {
+            s.swap(spare.back());
+            spare.pop_back();
+          }
+        }
+        s.clear();
         layoutchunk(layout, *page, k * kChunk, std::min(n, (k + 1) * kChunk), s);
         std::unique_lock<std::mutex> lock(mutex);
         if (stop) return;
@@ -116,6 +128,7 @@ void inchunks(size_t n, size_t width, const ipf::Book& book, const Dictionary& w
           lock.unlock();
           emit(head * kChunk, text);
           lock.lock();
+          spare.push_back(std::move(text));
           ++head;
           turn.notify_all();
         }
@@ -193,6 +206,9 @@ int text(const std::string& path, const TextRequest& request, std::string& out, 
     blank = endsblank(s);
     if (request.flush && out.size() >= kFlushAt) request.flush(out);
   };
+  // The output is handed on in pieces of about kFlushAt bytes: its room is
+  // made once.
+  if (request.flush) out.reserve(out.size() + 2 * kFlushAt);
   inchunks(chosen.size(), width, book, words, b->codepage->number(), layoutchunk, emit);
   return 0;
 }
