@@ -18,7 +18,9 @@ class Marks {
  public:
   explicit Marks(const Book& book) : book_(book), consumed_(book.headcount(), 0) {}
 
-  bool consumed(uint32_t i) const { return i >= consumed_.size() || consumed_[i] || book_.headoffset(i) == 0; }
+  bool consumed(uint32_t i) const {
+    return i >= consumed_.size() || consumed_[i] || book_.headoffset(i) == 0;
+  }
   void consume(uint32_t i) {
     if (i < consumed_.size()) consumed_[i] = 1;
   }
