@@ -78,8 +78,8 @@ TEST(Book, WordsPastTheDictionaryBlockReadZeros) {
   const uint32_t dictstart = uint32_t(f[0x4A] | f[0x4B] << 8 | f[0x4C] << 16 | uint32_t(f[0x4D]) << 24);
   ASSERT_EQ(f[dictstart], 6);  // "alpha" and its length byte
   ASSERT_EQ(f[dictstart + 6], 6);
-  f[dictstart + 6] = 40;        // "omega" claims 39 bytes
-  put32(f, 0x44, 6 + 4);        // the block ends after "ome"
+  f[dictstart + 6] = 40;  // "omega" claims 39 bytes
+  put32(f, 0x44, 6 + 4);  // the block ends after "ome"
   Loaded l(f);
   ASSERT_EQ(l.book.words().size(), 2u);
   const ipf::Word omega = l.book.words()[1];
