@@ -93,9 +93,9 @@ row "width -1, 96 MB lines ($(size wide.inf)-byte book)" "$(best "$ipfconv wide.
 row "peak memory of it, KB (bar: 2 x book + 64 MB)" "$(peak "$ipfconv" wide.inf w.txt 0 0 4 -1) / $(( 2 * $(size wide.inf) / 1024 + 65536 ))"
 
 ipfdoc="$build/ipfdoc"
-text=$(best "$ipfdoc text -w 80 max.inf > doc.txt" doc.txt)
+read -r text conv2 < <(pair "$ipfdoc text -w 80 max.inf > doc.txt" doc.txt "$ipfconv max.inf out.txt" "out.txt out.&&&")
 row "ipfdoc text of max.inf" "${text}s"
-row "ratio to the conversion (bar: 2)" "$(python3 -c "print(f'{$text/$conv:.2f}')")"
+row "ratio to the conversion (bar: 2)" "$(python3 -c "print(f'{$text/$conv2:.2f}')")"
 row "peak memory of it, KB" "$(peak "$ipfdoc" text -w 80 max.inf)"
 html=$(best "rm -rf site && $ipfdoc html -o site max.inf")
 row "ipfdoc html of max.inf ($(find site -name '*.html' | wc -l) pages)" "${html}s"
@@ -120,8 +120,8 @@ if [ -d "$corpus" ]; then
   done
   n=$(wc -l < list.txt)
   for pattern in Presentation zzyzx; do
-    batch=$(best "$ipfconv list.txt found.txt 4 $pattern 0" found.txt)
-    grep=$(best "tr -d '\r' < list.txt | xargs grep -l -a -i $pattern > grep.txt" grep.txt)
+    read -r batch grep < <(pair "$ipfconv list.txt found.txt 4 $pattern 0" found.txt \
+      "tr -d '\r' < list.txt | xargs grep -l -a -i $pattern > grep.txt" grep.txt)
     row "batch search, $n books, '$pattern'" "${batch}s"
     row "grep -l -a -i, same books" "${grep}s"
     row "ratio (bar: 1.5)" "$(python3 -c "print(f'{$batch/$grep:.2f}')")"
@@ -133,8 +133,8 @@ if [ -d "$corpus" ]; then
     n=$((n + 1)); cp "$f" "books/$n.inf"
     "$ipfdoc" text -w 80 "$f" > "utf8/$n.txt" 2>/dev/null || true
   done < <(tr -d '\r' < list.txt)
-  search=$(best "$ipfdoc search -l 'presentation manager' books > found.txt" found.txt)
-  grepr=$(best "grep -r -l -i 'presentation manager' utf8 > grep.txt" grep.txt)
+  read -r search grepr < <(pair "$ipfdoc search -l 'presentation manager' books > found.txt" found.txt \
+    "grep -r -l -i 'presentation manager' utf8 > grep.txt" grep.txt)
   row "ipfdoc search -l, $n books, a phrase" "${search}s"
   row "grep -r -l -i over them as UTF-8 text" "${grepr}s"
   row "ratio (bar: 1)" "$(python3 -c "print(f'{$search/$grepr:.2f}')")"
