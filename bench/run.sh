@@ -106,8 +106,8 @@ if [ -d "$corpus/real" ]; then
   # shellcheck disable=SC2086
   row "ipfdoc images of every real book" "$(best "rm -rf pics; for f in \$(find $corpus/real -type f); do $ipfdoc images -o pics/\$(basename \$f) \$f; done > pics.txt")s, $(wc -l < pics.txt) pictures"
   reals=$(echo "$real" | tr '\n' ' ')
-  rtext=$(best "for f in $reals; do $ipfdoc text -w 80 \$f; done > /dev/null")
-  rhtml=$(best "rm -rf rsite && $ipfdoc html -o rsite $reals")
+  read -r rtext rhtml < <(pair "for f in $reals; do $ipfdoc text -w 80 \$f; done > /dev/null" "" \
+    "rm -rf rsite && $ipfdoc html -o rsite $reals" "")
   row "ipfdoc text of the $(echo "$real" | wc -l) real books" "${rtext}s"
   row "ipfdoc html of them, one site" "${rhtml}s"
   row "ratio (bar: 3)" "$(python3 -c "print(f'{$rhtml/$rtext:.2f}')")"
