@@ -18,16 +18,17 @@ cd "$work"
 "$build/bench/genbook" indent indent.inf
 "$build/bench/genbook" wide wide.inf
 
-# best SECONDS of 5 runs of a shell command; the files it writes are
-# removed before each run.
+# best SECONDS of 5 runs of a shell command; the files and folders it
+# writes are removed before each run, outside the timing.
 best() {
   python3 - "$@" <<'PY'
-import os, subprocess, sys, time
+import os, shutil, subprocess, sys, time
 cmd, outs = sys.argv[1], sys.argv[2:]
 best = None
 for _ in range(5):
     for o in outs:
-        if os.path.exists(o): os.remove(o)
+        if os.path.isdir(o): shutil.rmtree(o)
+        elif os.path.exists(o): os.remove(o)
     t = time.perf_counter()
     subprocess.run(cmd, shell=True, check=False)
     t = time.perf_counter() - t
@@ -38,16 +39,17 @@ PY
 
 # best SECONDS of 7 runs of each of two shell commands, run in turn, so that
 # a change in the machine's speed during the runs touches both alike. The
-# output files are removed before each run.
+# output files and folders are removed before each run, outside the timing.
 pair() {
   python3 - "$@" <<'PY'
-import os, subprocess, sys, time
+import os, shutil, subprocess, sys, time
 cmds = [(sys.argv[1], sys.argv[2].split()), (sys.argv[3], sys.argv[4].split())]
 best = [None, None]
 for _ in range(7):
     for k, (cmd, outs) in enumerate(cmds):
         for o in outs:
-            if os.path.exists(o): os.remove(o)
+            if os.path.isdir(o): shutil.rmtree(o)
+            elif os.path.exists(o): os.remove(o)
         t = time.perf_counter()
         subprocess.run(cmd, shell=True, check=False)
         t = time.perf_counter() - t
@@ -97,17 +99,17 @@ read -r text conv2 < <(pair "$ipfdoc text -w 80 max.inf > doc.txt" doc.txt "$ipf
 row "ipfdoc text of max.inf" "${text}s"
 row "ratio to the conversion (bar: 2)" "$(python3 -c "print(f'{$text/$conv2:.2f}')")"
 row "peak memory of it, KB" "$(peak "$ipfdoc" text -w 80 max.inf)"
-html=$(best "rm -rf site && $ipfdoc html -o site max.inf")
+html=$(best "$ipfdoc html -o site max.inf" site)
 row "ipfdoc html of max.inf ($(find site -name '*.html' | wc -l) pages)" "${html}s"
 row "ratio to ipfdoc text (bar: 3)" "$(python3 -c "print(f'{$html/$text:.2f}')")"
 row "peak memory of it, KB (bar: 2 x book + 64 MB)" "$(rm -rf site; peak "$ipfdoc" html -o site max.inf) / $(( 2 * $(size max.inf) / 1024 + 65536 ))"
 if [ -d "$corpus/real" ]; then
   real=$(find "$corpus/real" -type f | sort)
   # shellcheck disable=SC2086
-  row "ipfdoc images of every real book" "$(best "rm -rf pics; for f in \$(find $corpus/real -type f); do $ipfdoc images -o pics/\$(basename \$f) \$f; done > pics.txt")s, $(wc -l < pics.txt) pictures"
+  row "ipfdoc images of every real book" "$(best "for f in \$(find $corpus/real -type f); do $ipfdoc images -o pics/\$(basename \$f) \$f; done > pics.txt" pics)s, $(wc -l < pics.txt) pictures"
   reals=$(echo "$real" | tr '\n' ' ')
   read -r rtext rhtml < <(pair "for f in $reals; do $ipfdoc text -w 80 \$f; done > /dev/null" "" \
-    "rm -rf rsite && $ipfdoc html -o rsite $reals" "")
+    "$ipfdoc html -o rsite $reals" rsite)
   row "ipfdoc text of the $(echo "$real" | wc -l) real books" "${rtext}s"
   row "ipfdoc html of them, one site" "${rhtml}s"
   row "ratio (bar: 3)" "$(python3 -c "print(f'{$rhtml/$rtext:.2f}')")"
