@@ -706,8 +706,6 @@ int html(const std::vector<std::string>& paths, const std::string& folder, int c
     messages.add(folder, error);
     return 2;
   }
-  // Many pages and books: what is freed stays for the next one.
-  const ipf::ManyBooks run;
   return Exporter(folder, messages).run(paths, codepage);
 }
 
