@@ -29,6 +29,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "ipfdoc/commands.h"
@@ -706,6 +707,11 @@ int html(const std::vector<std::string>& paths, const std::string& folder, int c
     messages.add(folder, error);
     return 2;
   }
+  // A site of many books keeps freed memory for the next book, as the
+  // searches over many books do; one book frees it, which keeps the peak
+  // of a big book's export down.
+  std::optional<ipf::ManyBooks> many;
+  if (paths.size() > 1) many.emplace();
   return Exporter(folder, messages).run(paths, codepage);
 }
 
