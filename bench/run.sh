@@ -18,34 +18,18 @@ cd "$work"
 "$build/bench/genbook" indent indent.inf
 "$build/bench/genbook" wide wide.inf
 
-# best SECONDS of 5 runs of a shell command; the files and folders it
-# writes are removed before each run, outside the timing.
-best() {
+# timeruns RUNS CMD OUTS [CMD OUTS ...]: the best SECONDS of each shell
+# command over RUNS rounds, the commands run in turn in each round, so that
+# a change in the machine's speed touches them alike. OUTS names the files
+# and folders a command writes, separated by blanks; they are removed
+# before each run, outside the timing.
+timeruns() {
   python3 - "$@" <<'PY'
 import os, shutil, subprocess, sys, time
-cmd, outs = sys.argv[1], sys.argv[2:]
-best = None
-for _ in range(5):
-    for o in outs:
-        if os.path.isdir(o): shutil.rmtree(o)
-        elif os.path.exists(o): os.remove(o)
-    t = time.perf_counter()
-    subprocess.run(cmd, shell=True, check=False)
-    t = time.perf_counter() - t
-    best = t if best is None else min(best, t)
-print(f"{best:.4f}")
-PY
-}
-
-# best SECONDS of 7 runs of each of two shell commands, run in turn, so that
-# a change in the machine's speed during the runs touches both alike. The
-# output files and folders are removed before each run, outside the timing.
-pair() {
-  python3 - "$@" <<'PY'
-import os, shutil, subprocess, sys, time
-cmds = [(sys.argv[1], sys.argv[2].split()), (sys.argv[3], sys.argv[4].split())]
-best = [None, None]
-for _ in range(7):
+runs, args = int(sys.argv[1]), sys.argv[2:]
+cmds = [(args[k], args[k + 1].split()) for k in range(0, len(args), 2)]
+best = [None] * len(cmds)
+for _ in range(runs):
     for k, (cmd, outs) in enumerate(cmds):
         for o in outs:
             if os.path.isdir(o): shutil.rmtree(o)
@@ -54,9 +38,17 @@ for _ in range(7):
         subprocess.run(cmd, shell=True, check=False)
         t = time.perf_counter() - t
         best[k] = t if best[k] is None else min(best[k], t)
-print(f"{best[0]:.4f} {best[1]:.4f}")
+print(" ".join(f"{b:.4f}" for b in best))
 PY
 }
+
+# best SECONDS of 5 runs of a shell command; then the files and folders
+# it writes.
+best() { timeruns 5 "$1" "${*:2}"; }
+
+# best SECONDS of 7 runs of each of two commands, run in turn: CMD1 OUTS1
+# CMD2 OUTS2.
+pair() { timeruns 7 "$@"; }
 
 peak() { /usr/bin/time -f "%M" "$@" 2>&1 >/dev/null | tail -n 1; }
 
