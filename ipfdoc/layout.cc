@@ -172,14 +172,40 @@ void Layout::word(std::string_view text, size_t w) {
   // books in East Asian code pages glue every word, and a line must not
   // start with "。" or "、".
   if (wrap_ && column_ > leftmargin_ && column_ + sep + width > right() && (sep || !closing(text))) {
+    // A word glued to the words before it takes them to the next line
+    // with it, when they started after the margin and fit there: the
+    // compiler splits words at some characters and glues the pieces again
+    // (a Hebrew word at a letter, WM_COMMAND at its underscore), and a
+    // reader must not see the word cut. A run as long as the line (the
+    // East Asian books glue every word) is cut where it must be.
+    std::string run;
+    if (!sep && runstart_ != kNoRun && runcolumn_ > leftmargin_ &&
+        column_ - runcolumn_ + width <= right() - std::min(right(), leftmargin_)) {
+      run.assign(out_.data() + runstart_, out_.size() - runstart_);
+      out_.truncate(runstart_);
+    }
+    const size_t runwidth = run.empty() ? 0 : column_ - runcolumn_;
     newline();
     sep = 0;
+    if (!run.empty()) {
+      padto(leftmargin_);
+      runstart_ = out_.size();
+      runcolumn_ = column_;
+      out_.append(run);
+      column_ += runwidth;
+    }
   }
   if (sep) {
     out_.push(' ');
     ++column_;
   }
   padto(leftmargin_);
+  if (wrap_ && column_ + width > right()) {
+    runstart_ = kNoRun;  // punctuation kept past the width: the line may end after it
+  } else if (sep || runstart_ == kNoRun) {
+    runstart_ = out_.size();
+    runcolumn_ = column_;
+  }
   pendingspace_ = spacing_ && !example_;
   if (w != kHoldsLf) {
     if (slack_)
@@ -201,6 +227,7 @@ void Layout::word(std::string_view text, size_t w) {
 }
 
 void Layout::blanks(size_t n) {
+  runstart_ = kNoRun;
   n += pendingspace_ ? 1 : 0;
   pendingspace_ = false;
   padto(leftmargin_);
@@ -331,6 +358,7 @@ void Layout::endline() {
   linestart_ = out.size();
   column_ = 0;
   pendingspace_ = false;
+  runstart_ = kNoRun;
 }
 
 void Layout::blankline() {

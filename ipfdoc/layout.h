@@ -110,6 +110,12 @@ class Layout {
   bool started_ = false;    // some line was written
   bool lastblank_ = false;  // the last line written was blank
   bool pendingspace_ = false;
+  // Where the run of words glued to one another (no white space between
+  // them) that the line ends with starts, and its column; kNoRun when the
+  // line ends with white space or a blank.
+  static constexpr size_t kNoRun = SIZE_MAX;
+  size_t runstart_ = kNoRun;
+  size_t runcolumn_ = 0;
   uint8_t align_ = 0;            // unwrapped lines: 1 left, 2 right, 4 centre
   std::vector<uint32_t> shown_;  // the headings shown so far in this one
   size_t depth_ = 0;             // automatic links being shown

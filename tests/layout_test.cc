@@ -95,6 +95,16 @@ TEST(Layout, Escapes) {
          t.say("aaaaaaaaaa bbbbbbbbbb").toggle().say("cccccccc").wordcode(b.word(".")).toggle().say("d");
        },
        "aaaaaaaaaa bbbbbbbbbb cccccccc.\nd\n"},
+      {"a word glued to the words before it takes them to the next line",
+       [](BookBuilder&, TextBuilder& t) {
+         t.say("aaaaaaaaaa bbbbbbbbbb").toggle().say("cccc").toggle().say("dddddd e");
+       },
+       "aaaaaaaaaa bbbbbbbbbb\nccccdddddd e\n"},
+      {"a glued run as long as the line is cut where it must be",
+       [](BookBuilder&, TextBuilder& t) {
+         t.toggle().say("aa").say("bbbbbbbbbbbbbbbb").say("cccccccccccccccc");
+       },
+       "aabbbbbbbbbbbbbbbb\ncccccccccccccccc\n"},
       {"control glyphs of code page 850",
        [](BookBuilder& b, TextBuilder& t) { t.wordcode(b.word("\x07")).say("item"); }, "• item\n"},
   };
