@@ -51,6 +51,9 @@ const char kStyle[] =
     "nav a{margin-right:.8em}\n"
     "h1{font-size:140%}\n"
     ".p{margin:0}\n"
+    // A paragraph in Hebrew or Arabic reads right to left: its punctuation
+    // and its parts in Latin letters stand where they belong.
+    ".p,h1,h2,h3,h4,h5,h6,pre,.col,p.opened{unicode-bidi:plaintext}\n"
     ".g{margin-top:.8em}\n"
     ".c{text-align:center}\n"
     ".col{display:inline-block;text-indent:0;vertical-align:top}\n"
