@@ -10,39 +10,73 @@ enum : uint8_t { kUnknown, kNo, kYes };
 constexpr size_t kLongestRun = 63;  // the run's bytes are bits of a 64-bit mask
 }  // namespace
 
-Candidates::Candidates(const ipf::Book& book, const Dictionary& words, std::string_view run)
+Candidates::Candidates(const ipf::Book& book, std::string_view run, size_t words)
     : book_(book),
       run_(run.substr(0, kLongestRun)),
-      slot_(words.size(), 0),
+      slot_(words, 0),
       pieces_(1),
-      known_(book.sectcount(), kUnknown) {
-  const size_t n = run_.size();
-  if (n == 0) return;
-  // Where each byte value stands in the run, past its first byte.
-  uint64_t at[256] = {};
-  for (size_t j = 1; j < n; ++j) at[static_cast<unsigned char>(run_[j])] |= uint64_t(1) << j;
+      known_(book.sectcount(), kUnknown) {}
+
+Candidates::Candidates(const ipf::Book& book, const Dictionary& words, std::string_view run)
+    : Candidates(book, run, words.size()) {
+  if (run_.empty()) return;
+  Match match;
+  for (size_t j = 0; j < run_.size(); ++j) match.at[static_cast<unsigned char>(run_[j])] |= uint64_t(1) << j;
   for (size_t w = 0; w < words.size(); ++w) {
     std::string_view word = words.word(w);
-    if (word.empty()) continue;
-    Pieces p;
-    p.size = uint32_t(word.size());
-    p.holds = word.find(run_) != std::string_view::npos;
-    // The word's end as the run's start: from each place that holds the
-    // run's first byte.
-    for (size_t k = word.find(run_[0]); k != std::string_view::npos; k = word.find(run_[0], k + 1)) {
-      size_t tail = word.size() - k;
-      if (tail < n && word.compare(k, tail, run_, 0, tail) == 0) p.first |= uint64_t(1) << tail;
+    add(uint32_t(w), reinterpret_cast<const uint8_t*>(word.data()), word.size(), match);
+  }
+}
+
+Candidates::Candidates(const ipf::Book& book, const PageFold& fold, std::string_view run)
+    : Candidates(book, run, book.words().size()) {
+  if (run_.empty()) return;
+  uint64_t at[256] = {};
+  for (size_t j = 0; j < run_.size(); ++j) at[static_cast<unsigned char>(run_[j])] |= uint64_t(1) << j;
+  Match match;
+  for (int b = 0; b < 256; ++b) {
+    match.at[b] = at[fold.standin(uint8_t(b))];
+    match.skip[b] = !fold.shown(uint8_t(b));
+  }
+  const ipf::Words& words = book.words();
+  for (size_t w = 0; w < words.size(); ++w) add(uint32_t(w), words[w].text, words[w].size, match);
+}
+
+// The pieces of one word, in one pass over its bytes, matching the run as
+// bit sets (shift-and): `ends` holds bit k - 1 when the last k bytes read
+// are the run's first k; `next` holds bit j + t when the t bytes read are
+// the run from byte j (j >= 1) on, and bit n when that reached the run's
+// end.
+void Candidates::add(uint32_t w, const uint8_t* s, size_t n, const Match& match) {
+  const size_t len = run_.size();
+  const uint64_t whole = uint64_t(1) << (len - 1);
+  uint64_t ends = 0, held = 0, next = 0, last = 0;
+  uint32_t size = 0;
+  for (size_t k = 0; k < n; ++k) {
+    if (match.skip[s[k]]) continue;
+    const uint64_t at = match.at[s[k]];
+    ends = ((ends << 1) | 1) & at;
+    held |= ends;
+    if (size == 0) {
+      next = (at & ~uint64_t(1)) << 1;
+    } else {
+      if (next >> len & 1) last |= uint64_t(1) << (len - size);
+      next = (next & at) << 1;
     }
-    for (uint64_t places = at[static_cast<unsigned char>(word[0])]; places; places &= places - 1) {
-      size_t j = size_t(__builtin_ctzll(places));
-      size_t rest = n - j;
-      if (rest <= word.size() && word.compare(0, rest, run_, j, rest) == 0) p.last |= uint64_t(1) << j;
-      if (j + word.size() < n && run_.compare(j, word.size(), word) == 0) p.inner |= uint64_t(1) << j;
-    }
-    if (p.holds || p.first || p.last || p.inner) {
-      slot_[w] = uint32_t(pieces_.size());
-      pieces_.push_back(p);
-    }
+    ++size;
+  }
+  if (size == 0) return;
+  Pieces p;
+  p.size = size;
+  p.holds = held & whole;
+  const uint64_t run = whole * 2 - 1;  // bits 0 to len - 1
+  p.first = (ends << 1) & run;
+  if (next >> len & 1) last |= uint64_t(1) << (len - size);
+  p.last = last;
+  p.inner = size < len ? (next & run) >> size : 0;
+  if (p.holds || p.first || p.last || p.inner) {
+    slot_[w] = uint32_t(pieces_.size());
+    pieces_.push_back(p);
   }
 }
 

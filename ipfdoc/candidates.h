@@ -17,14 +17,18 @@
 
 #include "helpfile/book.h"
 #include "ipfdoc/dictionary.h"
+#include "ipfdoc/pagefold.h"
 
 namespace ipfdoc {
 
 class Candidates {
  public:
-  // The run is cut to its first 63 bytes; `words` is the book's
+  // The run is cut to its first 63 bytes. `words` is the book's
   // dictionary as the run is written.
   Candidates(const ipf::Book& book, const Dictionary& words, std::string_view run);
+  // The book's stored words read as their stand-ins in `fold`; the run is
+  // in stand-ins.
+  Candidates(const ipf::Book& book, const PageFold& fold, std::string_view run);
 
   // A section of h may hold the run.
   bool any(const ipf::HeadingEntry& h);
@@ -39,7 +43,15 @@ class Candidates {
     uint64_t first = 0, last = 0, inner = 0;
     uint32_t size = 0;
   };
+  // How a word's bytes compare with the run's: bit j of at[b] when byte b
+  // reads as the run's byte j; skip[b] when it reads as nothing.
+  struct Match {
+    uint64_t at[256] = {};
+    bool skip[256] = {};
+  };
 
+  Candidates(const ipf::Book& book, std::string_view run, size_t words);
+  void add(uint32_t w, const uint8_t* s, size_t n, const Match& match);
   bool mayhold(const ipf::SectionView& section);
 
   const ipf::Book& book_;

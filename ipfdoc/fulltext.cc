@@ -163,65 +163,32 @@ std::string longestrun(const std::string& pattern) {
   return best;
 }
 
-// A single-byte book's dictionary in stand-ins (ipfdoc/pagefold.h), made
-// once per book, and which words hold white space (a tab or a line break).
-struct StandinWords {
-  Dictionary words;
-  std::vector<bool> spaced;
-};
-
-StandinWords standinwords(const ipf::Book& book, const PageFold& fold) {
-  StandinWords d;
-  const auto& words = book.words();
-  size_t total = words.size();
-  for (const ipf::Word& w : words) total += w.size;
-  d.words.text.resize(total);
-  d.words.start.resize(words.size() + 1);
-  d.spaced.resize(words.size());
-  char* const text = &d.words.text[0];
-  char* to = text;
-  for (size_t k = 0; k < words.size(); ++k) {
-    d.words.start[k] = uint32_t(to - text);
-    char* from = to;
-    to = fold.put(words[k].text, words[k].size, to);
-    bool spaced = false;
-    for (const char* c = from; c < to; ++c) spaced = spaced || fold.space(uint8_t(*c));
-    d.spaced[k] = spaced;
-    *to++ = '\n';
-  }
-  d.words.start[words.size()] = uint32_t(to - text);
-  d.words.text.resize(size_t(to - text));
-  return d;
-}
-
 // Heading i's text in stand-ins into `out`, as headingtext() makes it in
 // UTF-8: the words with white space where the layout puts it, each run of
-// white space one blank, none at the ends.
-void standintext(const ipf::Book& book, uint32_t i, const StandinWords& d, const PageFold& fold,
-                 std::string& out) {
+// white space one blank, none at the ends. The words are read as stored.
+void standintext(const ipf::Book& book, uint32_t i, const PageFold& fold, std::string& out) {
   out.clear();
+  const ipf::Words& words = book.words();
   bool blank = false;  // white space is due before the next character
-  auto put = [&](std::string_view w, bool spaced) {
-    if (!spaced) {
-      if (w.empty()) return;
-      if (blank && !out.empty()) out += ' ';
-      blank = false;
-      out += w;
-      return;
-    }
-    for (char c : w) {
-      if (fold.space(uint8_t(c))) {
+  eachword(book, i, [&](uint32_t w, bool apart) {
+    blank = blank || apart;
+    const ipf::Word word = words[w];
+    size_t at = out.size();
+    out.resize(at + 1 + size_t(word.size));  // a blank stands for a white-space byte, or before them all
+    char* const start = &out[0];
+    char* to = start + at;
+    for (const uint8_t* s = word.text; s < word.text + word.size; ++s) {
+      if (!fold.shown(*s)) continue;
+      const uint8_t c = fold.standin(*s);
+      if (fold.space(c)) {
         blank = true;
         continue;
       }
-      if (blank && !out.empty()) out += ' ';
+      if (blank && to != start) *to++ = ' ';
       blank = false;
-      out += c;
+      *to++ = char(c);
     }
-  };
-  eachword(book, i, [&](uint32_t w, bool apart) {
-    blank = blank || apart;
-    put(d.words.word(w), d.spaced[w]);
+    out.resize(size_t(to - start));
   });
 }
 
@@ -289,17 +256,10 @@ void searchbook(const std::string& path, const Query& q, Folds& folds, BookResul
     shown = fold->encode(q.run, runbytes);
   }
   Dictionary words;
-  StandinWords standins;
-  if (fold) {
-    if (shown) standins = standinwords(book, *fold);
-  } else {
-    words = convertwords(book, b->codepage.get());
-  }
-  Candidates candidates(book,
-                        fold              ? standins.words
-                        : q.request.exact ? words
-                                          : Dictionary{foldcase(words.text), words.start},
-                        fold ? std::string_view(runbytes) : std::string_view(q.run));
+  if (!fold) words = convertwords(book, b->codepage.get());
+  Candidates candidates =
+      fold ? Candidates(book, *fold, shown ? std::string_view(runbytes) : std::string_view())
+           : Candidates(book, q.request.exact ? words : Dictionary{foldcase(words.text), words.start}, q.run);
   // A single-byte book's headings are matched in stand-ins, exactly as
   // their UTF-8 would be; the UTF-8 is made only for what is shown.
   std::string pattern;
@@ -321,7 +281,7 @@ void searchbook(const std::string& path, const Query& q, Folds& folds, BookResul
     if (fold) {
       bool intext = false;
       if (textmay) {
-        standintext(book, i, standins, *fold, text);
+        standintext(book, i, *fold, text);
         intext = find(text, pattern, q.request.whole, standinword) != std::string::npos;
       }
       bool intitle =

@@ -29,6 +29,9 @@ class PageFold {
   // The stand-in shows as a character of a word (for whole-word matches):
   // a letter or digit of ASCII, '_', or any character past ASCII.
   bool word(uint8_t standin) const { return word_[standin]; }
+  // The stand-in of a stored byte, and whether the byte shows at all.
+  uint8_t standin(uint8_t b) const { return standin_[b]; }
+  bool shown(uint8_t b) const { return shown_[b]; }
   // Appends the stand-ins of n stored bytes, leaving out the bytes shown
   // as nothing (0x00, 0x0D), so that text reads as it shows.
   void append(const uint8_t* s, size_t n, std::string& out) const;

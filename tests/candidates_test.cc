@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "ipfdoc/codepage.h"
+#include "ipfdoc/pagefold.h"
 #include "tests/support/run.h"
 
 namespace ipftest {
@@ -25,16 +27,35 @@ TEST(Candidates, PiecesOfGluedWords) {
       {"whole words at both ends", "abc def", true, true},
       {"pieces in the wrong order only", "efx yab", true, false},
       {"a whole word too long for the gap", "xab cdd efy", true, false},
+      {"a word as long as the run", "abcdef", false, true},
+      {"a word that ends the run and goes on", "xabc defgh", true, true},
+      {"the run's start inside a word only", "abcx def", true, false},
   };
+  // The stored words read through a code page fold alike in any case, and
+  // a NUL byte inside a word reads as nothing.
+  auto page = ipfdoc::CodePage::open(850);
+  ASSERT_NE(page, nullptr);
+  ipfdoc::PageFold fold(*page, false);
+  std::string run;
+  ASSERT_TRUE(fold.encode("abcdef", run));
   for (const Case& c : cases) {
-    BookBuilder b;
-    TextBuilder t = b.text();
-    if (c.glued) t.toggle();
-    t.say(c.words);
-    b.heading(1, "T", t);
-    Loaded l(b);
-    ipfdoc::Candidates candidates(l.book, ipfdoc::convertwords(l.book, nullptr), "abcdef");
-    EXPECT_EQ(candidates.any(l.book.heading(0)), c.may) << c.name;
+    for (bool stored : {false, true}) {
+      std::string words = c.words;
+      if (stored) {
+        for (char& ch : words) ch = char(std::toupper(static_cast<unsigned char>(ch)));
+        if (words.size() > 2) words.insert(2, 1, '\0');
+      }
+      BookBuilder b;
+      TextBuilder t = b.text();
+      if (c.glued) t.toggle();
+      t.say(words);
+      b.heading(1, "T", t);
+      Loaded l(b);
+      ipfdoc::Candidates candidates =
+          stored ? ipfdoc::Candidates(l.book, fold, run)
+                 : ipfdoc::Candidates(l.book, ipfdoc::convertwords(l.book, nullptr), "abcdef");
+      EXPECT_EQ(candidates.any(l.book.heading(0)), c.may) << c.name << (stored ? ", stored" : "");
+    }
   }
 }
 
