@@ -104,6 +104,28 @@ uint64_t filereach(const Bytes& file) {
   return reach;
 }
 
+std::vector<Span> textspans(const Bytes& file) {
+  const Header h = readheader(file);
+  std::vector<Span> spans = {{0, kHeaderSize},
+                             {h.headtable, 4 * uint64_t(h.headcount)},
+                             {h.start_of_heads, h.headbytes},
+                             {h.secttable, 4 * uint64_t(h.sectcount)},
+                             {h.dictstart, h.dictbytes}};
+  if (h.countrystart && h.countrybytes >= 12) spans.push_back({h.countrystart, 12});
+  if (h.extstart) {
+    const uint64_t ext = h.extstart;
+    spans.push_back({ext, 16});
+    spans.push_back({file.le32(ext + 2), 0x27 * uint64_t(file.le16(ext))});
+    // The last book's name may run up to a length byte's worth past the table.
+    spans.push_back({file.le32(ext + 8), uint64_t(file.le32(ext + 12)) + 256});
+  }
+  for (uint32_t s = 0; s < h.sectcount; ++s) {
+    const uint64_t at = file.le32(uint64_t(h.secttable) + 4 * uint64_t(s));
+    spans.push_back({at, 8 + uint64_t(file.le16(at + 6)) + 2 * uint64_t(file.at(at + 5))});
+  }
+  return spans;
+}
+
 uint32_t Sections::number(const Book& book, uint32_t k) const {
   return book.heads().le16(at + 2 * uint64_t(k));
 }

@@ -56,6 +56,19 @@ Header readheader(const Bytes& file);
 // Only 8 bytes when they do not hold the signature.
 uint64_t filereach(const Bytes& file);
 
+// A run of bytes of the file.
+struct Span {
+  uint64_t at = 0;
+  uint64_t size = 0;
+};
+// The runs of bytes that loadbook() and the readers of heading entries,
+// section records and words address, as the bytes at hand give them: the
+// header, the tables and blocks it names, the country block, the extended
+// header and its font and external-book tables, and the section records
+// that the section table points at. The pictures, the index, the panel
+// tables and the full-text table are not among them.
+std::vector<Span> textspans(const Bytes& file);
+
 class Book;
 
 // A heading's section numbers, where they stand in the heading block.

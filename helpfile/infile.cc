@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <new>
 
 #include "helpfile/book.h"
@@ -14,8 +15,23 @@
 namespace ipf {
 
 namespace {
-// The largest file that Hold::Read reads whole; a larger one is mapped.
+// The largest file that Hold::Text reads; a larger one is mapped.
 constexpr uint64_t kReadWhole = uint64_t(64) << 20;
+// Hold::Text reads a file up to this size whole, in one call.
+constexpr uint64_t kReadSmall = uint64_t(64) << 10;
+
+// Reads n bytes at `at`; false when the file gives fewer.
+bool readat(int fd, uint8_t* to, uint64_t at, uint64_t n) {
+  while (n > 0) {
+    ssize_t got = ::pread(fd, to, size_t(n), off_t(at));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    to += got;
+    at += uint64_t(got);
+    n -= uint64_t(got);
+  }
+  return true;
+}
 }  // namespace
 
 bool InFile::open(const std::string& path, Accept accept, Hold hold) {
@@ -28,8 +44,8 @@ bool InFile::open(const std::string& path, Accept accept, Hold hold) {
   bool ok = fstat(fd, &info) == 0 && !S_ISDIR(info.st_mode);
   bool regular = ok && S_ISREG(info.st_mode);
   try {
-    if (regular && hold == Hold::Read && uint64_t(info.st_size) <= kReadWhole)
-      ok = readwhole(fd, uint64_t(info.st_size));
+    if (regular && hold == Hold::Text && uint64_t(info.st_size) <= kReadWhole)
+      ok = readtext(fd, uint64_t(info.st_size));
     else if (regular)
       ok = openregular(fd, uint64_t(info.st_size));
     else
@@ -65,6 +81,59 @@ bool InFile::readwhole(int fd, uint64_t size) {
   if (size <= SIZE_MAX) data_.reserve(size_t(size));
   if (!readinto(fd, size)) return false;
   bytes_ = Bytes(data_.data(), data_.size(), data_.size());
+  return true;
+}
+
+// The header names the tables and blocks, and the section records lie
+// among them: the run from the first to the end of the last is read, with
+// the header and the extended header (the compiler puts it at the end of
+// the file). When the bytes read then name a run outside what was read (a
+// damaged book, or a layout other than the compiler's), the whole file is
+// read after all, as it is when a read comes short.
+bool InFile::readtext(int fd, uint64_t size) {
+  auto whole = [&] {
+    data_.clear();
+    return readwhole(fd, size);
+  };
+  if (size <= kReadSmall) return whole();
+  data_.resize(size_t(size));
+  uint8_t* const data = data_.data();
+  const Bytes file(data, size_t(size), size_t(size));
+  std::vector<Span> read = {{0, std::min<uint64_t>(size, 0x100)}};
+  if (!readat(fd, data, 0, read[0].size)) return whole();
+  std::vector<Span> wanted = textspans(Bytes(data, size_t(size), size_t(read[0].size)));
+  uint64_t from = size, to = 0;  // the tables and blocks: wanted[1] to [4]
+  for (size_t k = 1; k < 5; ++k) {
+    if (wanted[k].size == 0 || wanted[k].at >= size) continue;
+    from = std::min(from, wanted[k].at);
+    to = std::max(to, std::min(size, wanted[k].at + wanted[k].size));
+  }
+  if (from < to) read.push_back({from, to - from});
+  const Header h = readheader(file);
+  if (h.extstart && h.extstart < size)
+    read.push_back({h.extstart, std::min<uint64_t>(16, size - h.extstart)});
+  // What is not read reads as zeros.
+  uint64_t done = 0;
+  std::sort(read.begin(), read.end(), [](const Span& a, const Span& b) { return a.at < b.at; });
+  for (const Span& r : read) {
+    if (r.at > done) std::memset(data + done, 0, size_t(r.at - done));
+    if (r.at + r.size > done) {
+      const uint64_t at = std::max(r.at, done);
+      if (!readat(fd, data + at, at, r.at + r.size - at)) return whole();
+      done = r.at + r.size;
+    }
+  }
+  if (done < size) std::memset(data + done, 0, size_t(size - done));
+  auto within = [&](const Span& s) {
+    const uint64_t end = std::min(size, s.at + s.size);
+    if (s.at >= end) return true;
+    for (const Span& r : read)
+      if (s.at >= r.at && end <= r.at + r.size) return true;
+    return false;
+  };
+  for (const Span& s : textspans(file))
+    if (!within(s)) return whole();
+  bytes_ = file;
   return true;
 }
 

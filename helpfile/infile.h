@@ -35,9 +35,12 @@ class InFile {
   // How a regular file is held.
   enum class Hold {
     Map,   // mapped, read as it is touched
-    Read,  // read whole when it is at most 64 MiB: for a run over many
-           // books, where setting up and tearing down a mapping per book
-           // costs more than the reading
+    Text,  // read when it is at most 64 MiB, and then only the runs
+           // that readers of its text address (textspans()), the rest
+           // reading as zeros: for a run over many books, where setting
+           // up and tearing down a mapping per book costs more than the
+           // reading, and a book's pictures, index and full-text table
+           // are a third of its bytes
   };
 
   // False when the file cannot be opened, is a folder, is not of a kind
@@ -56,6 +59,7 @@ class InFile {
  private:
   bool openregular(int fd, uint64_t size);
   bool readwhole(int fd, uint64_t size);
+  bool readtext(int fd, uint64_t size);
   bool openstream(int fd);
   bool readinto(int fd, uint64_t upto);
 

@@ -236,7 +236,7 @@ using Folds = std::map<int, std::unique_ptr<PageFold>>;
 
 void searchbook(const std::string& path, const Query& q, Folds& folds, BookResult& r) {
   std::string error;
-  std::unique_ptr<OpenBook> b = openbook(path, q.request.codepage, error, ipf::InFile::Hold::Read);
+  std::unique_ptr<OpenBook> b = openbook(path, q.request.codepage, error, ipf::InFile::Hold::Text);
   if (!b) {
     r.messages.add(path, error);
     r.failed = true;
