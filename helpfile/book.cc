@@ -119,10 +119,6 @@ std::vector<Span> textspans(const Bytes& file) {
     // The last book's name may run up to a length byte's worth past the table.
     spans.push_back({file.le32(ext + 8), uint64_t(file.le32(ext + 12)) + 256});
   }
-  for (uint32_t s = 0; s < h.sectcount; ++s) {
-    const uint64_t at = file.le32(uint64_t(h.secttable) + 4 * uint64_t(s));
-    spans.push_back({at, 8 + uint64_t(file.le16(at + 6)) + 2 * uint64_t(file.at(at + 5))});
-  }
   return spans;
 }
 

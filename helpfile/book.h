@@ -61,12 +61,12 @@ struct Span {
   uint64_t at = 0;
   uint64_t size = 0;
 };
-// The runs of bytes that loadbook() and the readers of heading entries,
-// section records and words address, as the bytes at hand give them: the
-// header, the tables and blocks it names, the country block, the extended
-// header and its font and external-book tables, and the section records
-// that the section table points at. The pictures, the index, the panel
-// tables and the full-text table are not among them.
+// The runs of bytes that loadbook() and the readers of heading entries and
+// words address, as the bytes at hand give them: the header, the heading
+// table and block, the section table, the dictionary, the country block,
+// and the extended header with its font and external-book tables. The
+// section records are read where the section table points; the pictures,
+// the index, the panel tables and the full-text table are not among them.
 std::vector<Span> textspans(const Bytes& file);
 
 class Book;

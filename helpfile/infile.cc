@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -17,8 +18,8 @@ namespace ipf {
 namespace {
 // The largest file that Hold::Text reads; a larger one is mapped.
 constexpr uint64_t kReadWhole = uint64_t(64) << 20;
-// Hold::Text reads a file up to this size whole, in one call.
-constexpr uint64_t kReadSmall = uint64_t(64) << 10;
+// Hold::Text reads in chunks of this size, at multiples of it.
+constexpr uint64_t kChunk = uint64_t(64) << 10;
 
 // Reads n bytes at `at`; false when the file gives fewer.
 bool readat(int fd, uint8_t* to, uint64_t at, uint64_t n) {
@@ -34,6 +35,27 @@ bool readat(int fd, uint8_t* to, uint64_t at, uint64_t n) {
 }
 }  // namespace
 
+TextBuffer::~TextBuffer() { std::free(bytes); }
+
+bool TextBuffer::fit(size_t n) {
+  if (n <= size) return true;
+  std::free(bytes);
+  size = 0;
+  bytes = static_cast<uint8_t*>(std::calloc(n, 1));
+  if (!bytes) return false;
+  size = n;
+  return true;
+}
+
+namespace {
+TextBuffer& threadtextbuffer() {
+  thread_local TextBuffer buffer;
+  return buffer;
+}
+}  // namespace
+
+InFile::~InFile() { close(); }
+
 bool InFile::open(const std::string& path, Accept accept, Hold hold) {
   close();
   changed_ = false;
@@ -45,7 +67,7 @@ bool InFile::open(const std::string& path, Accept accept, Hold hold) {
   bool regular = ok && S_ISREG(info.st_mode);
   try {
     if (regular && hold == Hold::Text && uint64_t(info.st_size) <= kReadWhole)
-      ok = readtext(fd, uint64_t(info.st_size));
+      ok = opentext(fd, uint64_t(info.st_size));
     else if (regular)
       ok = openregular(fd, uint64_t(info.st_size));
     else
@@ -53,7 +75,7 @@ bool InFile::open(const std::string& path, Accept accept, Hold hold) {
   } catch (const std::bad_alloc&) {
     ok = false;  // a book too large to hold
   }
-  ::close(fd);
+  if (fd != fd_) ::close(fd);
   if (!ok) close();
   open_ = ok;
   return ok;
@@ -84,57 +106,55 @@ bool InFile::readwhole(int fd, uint64_t size) {
   return true;
 }
 
-// The header names the tables and blocks, and the section records lie
-// among them: the run from the first to the end of the last is read, with
-// the header and the extended header (the compiler puts it at the end of
-// the file). When the bytes read then name a run outside what was read (a
-// damaged book, or a layout other than the compiler's), the whole file is
-// read after all, as it is when a read comes short.
-bool InFile::readtext(int fd, uint64_t size) {
-  auto whole = [&] {
-    data_.clear();
-    return readwhole(fd, size);
-  };
-  if (size <= kReadSmall) return whole();
-  data_.resize(size_t(size));
-  uint8_t* const data = data_.data();
-  const Bytes file(data, size_t(size), size_t(size));
-  std::vector<Span> read = {{0, std::min<uint64_t>(size, 0x100)}};
-  if (!readat(fd, data, 0, read[0].size)) return whole();
-  std::vector<Span> wanted = textspans(Bytes(data, size_t(size), size_t(read[0].size)));
-  uint64_t from = size, to = 0;  // the tables and blocks: wanted[1] to [4]
-  for (size_t k = 1; k < 5; ++k) {
-    if (wanted[k].size == 0 || wanted[k].at >= size) continue;
-    from = std::min(from, wanted[k].at);
-    to = std::max(to, std::min(size, wanted[k].at + wanted[k].size));
+// The header first, then the tables and blocks it names, then the
+// extended header's tables: each round reads what the bytes read so far
+// name, until a round finds nothing new.
+bool InFile::opentext(int fd, uint64_t size) {
+  TextBuffer& spare = threadtextbuffer();
+  if (spare.taken) {
+    owntext_ = std::make_unique<TextBuffer>();
+    text_ = owntext_.get();
+  } else {
+    text_ = &spare;
   }
-  if (from < to) read.push_back({from, to - from});
-  const Header h = readheader(file);
-  if (h.extstart && h.extstart < size)
-    read.push_back({h.extstart, std::min<uint64_t>(16, size - h.extstart)});
-  // What is not read reads as zeros.
-  uint64_t done = 0;
-  std::sort(read.begin(), read.end(), [](const Span& a, const Span& b) { return a.at < b.at; });
-  for (const Span& r : read) {
-    if (r.at > done) std::memset(data + done, 0, size_t(r.at - done));
-    if (r.at + r.size > done) {
-      const uint64_t at = std::max(r.at, done);
-      if (!readat(fd, data + at, at, r.at + r.size - at)) return whole();
-      done = r.at + r.size;
-    }
+  text_->taken = true;
+  if (!text_->fit(size_t(size))) return false;
+  fd_ = fd;
+  chunks_.assign(size_t((size + kChunk - 1) / kChunk), false);
+  bytes_ = Bytes(text_->bytes, size_t(size), size_t(size));
+  need(0, 0x9B);  // the header, before anything reads it
+  for (bool more = true; more;) {
+    more = false;
+    for (const Span& s : textspans(bytes_)) more = need(s.at, s.size) || more;
   }
-  if (done < size) std::memset(data + done, 0, size_t(size - done));
-  auto within = [&](const Span& s) {
-    const uint64_t end = std::min(size, s.at + s.size);
-    if (s.at >= end) return true;
-    for (const Span& r : read)
-      if (s.at >= r.at && end <= r.at + r.size) return true;
-    return false;
-  };
-  for (const Span& s : textspans(file))
-    if (!within(s)) return whole();
-  bytes_ = file;
   return true;
+}
+
+bool InFile::need(uint64_t at, uint64_t n) {
+  const uint64_t size = bytes_.size();
+  if (fd_ < 0 || n == 0 || at >= size) return false;
+  // Bytes::run() copies the window's last kRun bytes the first time a run
+  // crosses its end: a need that crosses it reads them all first.
+  if (n > size - at) {
+    at = std::min(at, size - std::min<uint64_t>(size, Bytes::kRun));
+    n = size - at;
+  }
+  const uint64_t first = at / kChunk, end = std::min<uint64_t>(chunks_.size(), (at + n - 1) / kChunk + 1);
+  bool read = false;
+  for (uint64_t c = first; c < end;) {
+    if (chunks_[c]) {
+      ++c;
+      continue;
+    }
+    uint64_t last = c;
+    while (last < end && !chunks_[last]) chunks_[last++] = true;
+    const uint64_t from = c * kChunk, to = std::min<uint64_t>(size, last * kChunk);
+    // A file that shrinks reads as zeros past its new end.
+    if (!readat(fd_, text_->bytes + from, from, to - from)) changed_ = true;
+    read = true;
+    c = last;
+  }
+  return read;
 }
 
 // Reads as far as the bytes read so far let a help file reach; each round
@@ -184,6 +204,19 @@ void InFile::assign(const uint8_t* data, size_t n) {
 
 void InFile::close() {
   changed_ = changed();
+  if (text_) {
+    // Back to zeros for the next book.
+    for (size_t c = 0; c < chunks_.size(); ++c)
+      if (chunks_[c])
+        std::memset(text_->bytes + c * kChunk, 0,
+                    size_t(std::min<uint64_t>(kChunk, text_->size - c * kChunk)));
+    text_->taken = false;
+    text_ = nullptr;
+    owntext_.reset();
+    chunks_.clear();
+  }
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
   guard_.reset();
   if (map_) munmap(map_, mapsize_);
   map_ = nullptr;

@@ -19,6 +19,24 @@
 
 namespace ipf {
 
+// Hold::Text's buffer, every byte zero but those of the book read into it.
+// Each thread keeps the one it read its last book into, zeroed again, for
+// its next book: a run over many books then neither faults in fresh pages
+// nor zeroes a whole book for each. A larger one comes zeroed from
+// calloc(), whose pages are touched only where a book is read in.
+struct TextBuffer {
+  TextBuffer() = default;
+  ~TextBuffer();
+  TextBuffer(const TextBuffer&) = delete;
+  TextBuffer& operator=(const TextBuffer&) = delete;
+  // At least n bytes, all zero; false when there is no memory for them.
+  bool fit(size_t n);
+
+  uint8_t* bytes = nullptr;
+  size_t size = 0;
+  bool taken = false;
+};
+
 class InFile {
  public:
   // Which files open() takes.
@@ -28,19 +46,21 @@ class InFile {
   };
 
   InFile() = default;
-  ~InFile() { close(); }
+  ~InFile();
   InFile(const InFile&) = delete;
   InFile& operator=(const InFile&) = delete;
 
   // How a regular file is held.
   enum class Hold {
     Map,   // mapped, read as it is touched
-    Text,  // read when it is at most 64 MiB, and then only the runs
-           // that readers of its text address (textspans()), the rest
-           // reading as zeros: for a run over many books, where setting
-           // up and tearing down a mapping per book costs more than the
-           // reading, and a book's pictures, index and full-text table
-           // are a third of its bytes
+    Text,  // read when it is at most 64 MiB, and then only what readers
+           // of its text address: the header, tables and blocks at once
+           // (textspans()), the section records as need() asks for them,
+           // the rest reading as zeros. For a run over many books, where
+           // setting up and tearing down a mapping per book costs more
+           // than the reading, a book's pictures, index and full-text
+           // table are a third of its bytes, and a search that stops at
+           // the first heading found reads few of its records.
   };
 
   // False when the file cannot be opened, is a folder, is not of a kind
@@ -49,6 +69,11 @@ class InFile {
   // Takes a copy of bytes held in memory.
   void assign(const uint8_t* data, size_t n);
   void close();
+
+  // Reads bytes at to at + n - 1 of a file held as Hold::Text, when they
+  // were not read yet; true when it read any. Under any other hold every
+  // byte is at hand already.
+  bool need(uint64_t at, uint64_t n);
 
   bool isopen() const { return open_; }
   const Bytes& bytes() const { return bytes_; }
@@ -59,11 +84,17 @@ class InFile {
  private:
   bool openregular(int fd, uint64_t size);
   bool readwhole(int fd, uint64_t size);
-  bool readtext(int fd, uint64_t size);
+  bool opentext(int fd, uint64_t size);
   bool openstream(int fd);
   bool readinto(int fd, uint64_t upto);
 
   Table<uint8_t> data_;
+  // Hold::Text: the file kept open, the buffer read into, which of its
+  // chunks were read.
+  int fd_ = -1;
+  TextBuffer* text_ = nullptr;
+  std::unique_ptr<TextBuffer> owntext_;
+  std::vector<bool> chunks_;
   void* map_ = nullptr;
   size_t mapsize_ = 0;
   std::unique_ptr<MapGuard> guard_;

@@ -10,62 +10,65 @@ enum : uint8_t { kUnknown, kNo, kYes };
 constexpr size_t kLongestRun = 63;  // the run's bytes are bits of a 64-bit mask
 }  // namespace
 
-Candidates::Candidates(const ipf::Book& book, std::string_view run, size_t words)
+Candidates::Candidates(const ipf::Book& book, std::string_view run, const Dictionary* words)
     : book_(book),
+      words_(words),
       run_(run.substr(0, kLongestRun)),
-      slot_(words, 0),
+      slot_(words ? words->size() : book.words().size(), kUnread),
       pieces_(1),
       known_(book.sectcount(), kUnknown) {}
 
 Candidates::Candidates(const ipf::Book& book, const Dictionary& words, std::string_view run)
-    : Candidates(book, run, words.size()) {
-  if (run_.empty()) return;
-  Match match;
-  for (size_t j = 0; j < run_.size(); ++j) match.at[static_cast<unsigned char>(run_[j])] |= uint64_t(1) << j;
-  for (size_t w = 0; w < words.size(); ++w) {
-    std::string_view word = words.word(w);
-    add(uint32_t(w), reinterpret_cast<const uint8_t*>(word.data()), word.size(), match);
-  }
+    : Candidates(book, run, &words) {
+  for (size_t j = 0; j < run_.size(); ++j) match_.at[static_cast<unsigned char>(run_[j])] |= uint64_t(1) << j;
 }
 
 Candidates::Candidates(const ipf::Book& book, const PageFold& fold, std::string_view run)
-    : Candidates(book, run, book.words().size()) {
-  if (run_.empty()) return;
+    : Candidates(book, run, nullptr) {
   uint64_t at[256] = {};
   for (size_t j = 0; j < run_.size(); ++j) at[static_cast<unsigned char>(run_[j])] |= uint64_t(1) << j;
-  Match match;
   for (int b = 0; b < 256; ++b) {
-    match.at[b] = at[fold.standin(uint8_t(b))];
-    match.skip[b] = !fold.shown(uint8_t(b));
+    match_.at[b] = at[fold.standin(uint8_t(b))];
+    match_.skip[b] = !fold.shown(uint8_t(b));
   }
-  const ipf::Words& words = book.words();
-  for (size_t w = 0; w < words.size(); ++w) add(uint32_t(w), words[w].text, words[w].size, match);
+}
+
+uint32_t Candidates::slot(uint32_t w) {
+  if (slot_[w] == kUnread) {
+    if (words_) {
+      std::string_view word = words_->word(w);
+      slot_[w] = add(reinterpret_cast<const uint8_t*>(word.data()), word.size());
+    } else {
+      const ipf::Word word = book_.words()[w];
+      slot_[w] = add(word.text, word.size);
+    }
+  }
+  return slot_[w];
 }
 
 // The pieces of one word, in one pass over its bytes, matching the run as
 // bit sets (shift-and): `ends` holds bit k - 1 when the last k bytes read
 // are the run's first k; `next` holds bit j + t when the t bytes read are
 // the run from byte j (j >= 1) on, and bit n when that reached the run's
-// end.
-void Candidates::add(uint32_t w, const uint8_t* s, size_t n, const Match& match) {
+// end. Returns the word's entry in pieces_, 0 when it gives nothing.
+uint32_t Candidates::add(const uint8_t* s, size_t n) {
+  const uint8_t* const end = s + n;
+  while (s < end && match_.skip[*s]) ++s;
+  if (s == end) return 0;
   const size_t len = run_.size();
   const uint64_t whole = uint64_t(1) << (len - 1);
-  uint64_t ends = 0, held = 0, next = 0, last = 0;
-  uint32_t size = 0;
-  for (size_t k = 0; k < n; ++k) {
-    if (match.skip[s[k]]) continue;
-    const uint64_t at = match.at[s[k]];
+  uint64_t at = match_.at[*s++];
+  uint64_t ends = at & 1, held = ends, next = (at & ~uint64_t(1)) << 1, last = 0;
+  uint32_t size = 1;
+  for (; s < end; ++s) {
+    if (match_.skip[*s]) continue;
+    at = match_.at[*s];
+    if (next >> len & 1) last |= uint64_t(1) << (len - size);
     ends = ((ends << 1) | 1) & at;
     held |= ends;
-    if (size == 0) {
-      next = (at & ~uint64_t(1)) << 1;
-    } else {
-      if (next >> len & 1) last |= uint64_t(1) << (len - size);
-      next = (next & at) << 1;
-    }
+    next = (next & at) << 1;
     ++size;
   }
-  if (size == 0) return;
   Pieces p;
   p.size = size;
   p.holds = held & whole;
@@ -74,10 +77,9 @@ void Candidates::add(uint32_t w, const uint8_t* s, size_t n, const Match& match)
   if (next >> len & 1) last |= uint64_t(1) << (len - size);
   p.last = last;
   p.inner = size < len ? (next & run) >> size : 0;
-  if (p.holds || p.first || p.last || p.inner) {
-    slot_[w] = uint32_t(pieces_.size());
-    pieces_.push_back(p);
-  }
+  if (!p.holds && !p.first && !p.last && !p.inner) return 0;
+  pieces_.push_back(p);
+  return uint32_t(pieces_.size() - 1);
 }
 
 bool Candidates::any(const ipf::HeadingEntry& h) {
@@ -96,12 +98,14 @@ bool Candidates::mayhold(const ipf::SectionView& section) {
   inner_.clear();
   for (uint32_t e = 0; e < section.listsize; ++e) {
     uint32_t w = section.word(e);
-    if (w >= slot_.size() || slot_[w] == 0) continue;
-    const Pieces& p = pieces_[slot_[w]];
+    if (w >= slot_.size()) continue;
+    const uint32_t k = slot(w);
+    if (k == 0) continue;
+    const Pieces& p = pieces_[k];
     if (p.holds) return true;
     first |= p.first;
     last |= p.last;
-    if (p.inner) inner_.push_back(&p);
+    if (p.inner) inner_.push_back(k);
   }
   if (!first || !last || !section.textsize || !std::memchr(section.text, 0xFC, section.textsize))
     return false;
@@ -111,8 +115,8 @@ bool Candidates::mayhold(const ipf::SectionView& section) {
   for (size_t j = 1; j < run_.size(); ++j) {
     if (!(made >> j & 1)) continue;
     if (last >> j & 1) return true;
-    for (const Pieces* p : inner_)
-      if (p->inner >> j & 1) made |= uint64_t(1) << (j + p->size);
+    for (uint32_t k : inner_)
+      if (pieces_[k].inner >> j & 1) made |= uint64_t(1) << (j + pieces_[k].size);
   }
   return false;
 }

@@ -24,7 +24,7 @@ namespace ipfdoc {
 class Candidates {
  public:
   // The run is cut to its first 63 bytes. `words` is the book's
-  // dictionary as the run is written.
+  // dictionary as the run is written; it must outlive the Candidates.
   Candidates(const ipf::Book& book, const Dictionary& words, std::string_view run);
   // The book's stored words read as their stand-ins in `fold`; the run is
   // in stand-ins.
@@ -50,16 +50,23 @@ class Candidates {
     bool skip[256] = {};
   };
 
-  Candidates(const ipf::Book& book, std::string_view run, size_t words);
-  void add(uint32_t w, const uint8_t* s, size_t n, const Match& match);
+  Candidates(const ipf::Book& book, std::string_view run, const Dictionary* words);
+  uint32_t slot(uint32_t w);
+  uint32_t add(const uint8_t* s, size_t n);
   bool mayhold(const ipf::SectionView& section);
 
   const ipf::Book& book_;
+  const Dictionary* words_;  // null for the book's stored words
   std::string run_;
-  std::vector<uint32_t> slot_;  // per word: its entry in pieces_, 0 for none
+  Match match_;
+  // Per word: its entry in pieces_, 0 for none, kUnread until a section
+  // that lists it is looked at. A search that stops at the first heading
+  // found looks at few words of a big book.
+  static constexpr uint32_t kUnread = UINT32_MAX;
+  std::vector<uint32_t> slot_;
   std::vector<Pieces> pieces_;
   std::vector<uint8_t> known_;  // per section
-  std::vector<const Pieces*> inner_;
+  std::vector<uint32_t> inner_;
 };
 
 }  // namespace ipfdoc

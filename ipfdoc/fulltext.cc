@@ -215,6 +215,21 @@ std::vector<std::string> books(const std::string& path, Messages& messages, bool
   return found;
 }
 
+// Reads the section records of heading h, which a book opened for a
+// search holds only when asked for (ipf::InFile::Hold::Text): a record's
+// first 8 bytes give its size.
+void readsections(OpenBook& b, const ipf::HeadingEntry& h) {
+  const ipf::Book& book = b.book;
+  for (uint32_t k = 0; k < h.sections.count; ++k) {
+    const uint32_t s = h.sections.number(book, k);
+    if (s >= book.sectcount()) continue;
+    const uint64_t at = book.sectionat(s);
+    b.file.need(at, 8);
+    const ipf::Bytes& f = book.file();
+    b.file.need(at, 8 + uint64_t(f.le16(at + 6)) + 2 * uint64_t(f.at(at + 5)));
+  }
+}
+
 // What a search looks for: the pattern as given, white space collapsed
 // and folded when the search folds case, and its longest run of word bytes.
 struct Query {
@@ -255,11 +270,12 @@ void searchbook(const std::string& path, const Query& q, Folds& folds, BookResul
     fold = made.get();
     shown = fold->encode(q.run, runbytes);
   }
-  Dictionary words;
+  Dictionary words, folded;
   if (!fold) words = convertwords(book, b->codepage.get());
+  if (!fold && !q.request.exact) folded = Dictionary{foldcase(words.text), words.start};
   Candidates candidates =
       fold ? Candidates(book, *fold, shown ? std::string_view(runbytes) : std::string_view())
-           : Candidates(book, q.request.exact ? words : Dictionary{foldcase(words.text), words.start}, q.run);
+           : Candidates(book, q.request.exact ? words : folded, q.run);
   // A single-byte book's headings are matched in stand-ins, exactly as
   // their UTF-8 would be; the UTF-8 is made only for what is shown.
   std::string pattern;
@@ -276,6 +292,7 @@ void searchbook(const std::string& path, const Query& q, Folds& folds, BookResul
       fold->append(h.title, h.titlesize, title);
       titlemay = title.find(runbytes) != std::string::npos;
     }
+    readsections(*b, h);
     bool textmay = candidates.any(h);
     if (!titlemay && !textmay) continue;
     if (fold) {

@@ -51,9 +51,9 @@ TEST(Candidates, PiecesOfGluedWords) {
       t.say(words);
       b.heading(1, "T", t);
       Loaded l(b);
+      const ipfdoc::Dictionary dictionary = ipfdoc::convertwords(l.book, nullptr);
       ipfdoc::Candidates candidates =
-          stored ? ipfdoc::Candidates(l.book, fold, run)
-                 : ipfdoc::Candidates(l.book, ipfdoc::convertwords(l.book, nullptr), "abcdef");
+          stored ? ipfdoc::Candidates(l.book, fold, run) : ipfdoc::Candidates(l.book, dictionary, "abcdef");
       EXPECT_EQ(candidates.any(l.book.heading(0)), c.may) << c.name << (stored ? ", stored" : "");
     }
   }
