@@ -379,14 +379,31 @@ int search(const std::vector<std::string>& paths, const SearchRequest& request, 
   const Query q{request, pattern, longestrun(pattern)};
   const ipf::ManyBooks run;
   bool failed = false, any = false;
+  // The books of every path are searched together, so that two threads
+  // share them however they are named; the messages of a folder's walk
+  // keep their place before its books'.
+  std::vector<std::string> all;
+  std::vector<std::pair<size_t, Messages>> walks;  // before book number first
   for (const std::string& root : paths) {
-    for (BookResult& r : searchbooks(books(root, messages, failed), q)) {
-      out += r.out;
-      messages.lines.insert(messages.lines.end(), r.messages.lines.begin(), r.messages.lines.end());
-      failed = failed || r.failed;
-      any = any || r.found;
-    }
+    Messages walk;
+    std::vector<std::string> found = books(root, walk, failed);
+    if (!walk.lines.empty()) walks.emplace_back(all.size(), std::move(walk));
+    all.insert(all.end(), found.begin(), found.end());
   }
+  auto add = [&](const Messages& m) {
+    messages.lines.insert(messages.lines.end(), m.lines.begin(), m.lines.end());
+  };
+  std::vector<BookResult> results = searchbooks(all, q);
+  size_t w = 0;
+  for (size_t k = 0; k < results.size(); ++k) {
+    for (; w < walks.size() && walks[w].first == k; ++w) add(walks[w].second);
+    const BookResult& r = results[k];
+    out += r.out;
+    add(r.messages);
+    failed = failed || r.failed;
+    any = any || r.found;
+  }
+  for (; w < walks.size(); ++w) add(walks[w].second);
   return failed ? 2 : any ? 0 : 1;
 }
 
