@@ -33,6 +33,11 @@ bool readat(int fd, uint8_t* to, uint64_t at, uint64_t n) {
   }
   return true;
 }
+
+TextBuffer& threadtextbuffer() {
+  thread_local TextBuffer buffer;
+  return buffer;
+}
 }  // namespace
 
 TextBuffer::~TextBuffer() { std::free(bytes); }
@@ -46,13 +51,6 @@ bool TextBuffer::fit(size_t n) {
   size = n;
   return true;
 }
-
-namespace {
-TextBuffer& threadtextbuffer() {
-  thread_local TextBuffer buffer;
-  return buffer;
-}
-}  // namespace
 
 InFile::~InFile() { close(); }
 

@@ -1,8 +1,9 @@
 // The input file, read only through a Bytes window.
 //
-// A regular file is mapped (or, when it cannot be, read whole); a page that
-// the file stops backing during the run reads as zeros and changed() turns
-// true. A stream (a pipe, a device) is read only as far as a help file's
+// A regular file is mapped (or, when it cannot be, read whole), or for a
+// run over many books read in part, as its text's readers need it; a page
+// that the file stops backing during the run reads as zeros and changed()
+// turns true. A stream (a pipe, a device) is read only as far as a help file's
 // header and tables can reach, and not past its first eight bytes when they
 // do not hold a help file's signature. A folder cannot be opened.
 #pragma once
