@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "tests/support/run.h"
 
 namespace ipftest {
@@ -44,6 +46,46 @@ TEST(InFile, TextHoldsWhatTheReadersAddress) {
   EXPECT_TRUE(f.need(record, 8));
   EXPECT_EQ(got.le16(record + 6), file.le16(record + 6));
   EXPECT_FALSE(f.need(record, 8)) << "read once";
+}
+
+// A run that crosses the end of the file is read from a copy of the
+// file's last bytes, made once, by the first such run: here the
+// external-book table's, when the book loads. A section record whose text
+// crosses the end, read later, must find the file's bytes in that copy.
+TEST(InFile, TextRunsAcrossTheEndReadTheFilesBytes) {
+  BookBuilder b;
+  b.externalbooks = {"OTHER.INF"};
+  b.order = {BlockKind::Dictionary, BlockKind::Headings, BlockKind::HeadTable, BlockKind::SectTable,
+             BlockKind::Sections};
+  b.gap = 70000;
+  TextBuilder t = b.text();
+  for (int k = 0; k < 13000; ++k) t.say("a b c d e");  // 65,000 codes, 0 to 4 in turn
+  b.heading(1, "A", t);
+  ByteString bytes = b.bytes();
+  const uint64_t record =
+      ipf::loadbook(ipf::Bytes(bytes.data(), bytes.size(), bytes.size()), ipf::Parts::Headings).sectionat(0);
+  // The file ends inside the record's text, after codes 3 and 4; the
+  // external-book table points at the 3, a name of 2 bytes that crosses the
+  // end.
+  bytes.resize(size_t(record) + 8 + 64995);
+  const size_t size = bytes.size();
+  ASSERT_EQ(bytes[size - 2], 3);
+  const uint32_t ext = uint32_t(bytes[0x5B] | bytes[0x5C] << 8 | bytes[0x5D] << 16 | bytes[0x5E] << 24);
+  put32(bytes, ext + 8, uint32_t(size - 2));
+  put32(bytes, ext + 12, 1);
+  ASSERT_NE((record + 8) / 65536, (size - 1) / 65536) << "the text starts in an earlier chunk than the end";
+  const ipf::Bytes file(bytes.data(), size, size);
+  const ipf::Book whole = ipf::loadbook(file, ipf::Parts::Words);
+
+  Sandbox box;
+  ipf::InFile f;
+  ASSERT_TRUE(f.open(box.write("book.inf", bytes), ipf::InFile::Accept::Any, ipf::InFile::Hold::Text));
+  const ipf::Book book = ipf::loadbook(f.bytes(), ipf::Parts::Words);
+  ASSERT_EQ(book.externalbooks().size(), 1u);
+  f.need(record, 8 + uint64_t(file.le16(record + 6)) + 2 * uint64_t(file.at(record + 5)));
+  const ipf::SectionView got = book.section(0), want = whole.section(0);
+  ASSERT_EQ(got.textsize, want.textsize);
+  EXPECT_EQ(std::memcmp(got.text, want.text, want.textsize), 0);
 }
 
 }  // namespace
