@@ -33,17 +33,19 @@ Candidates::Candidates(const ipf::Book& book, const PageFold& fold, std::string_
   }
 }
 
-uint32_t Candidates::slot(uint32_t w) {
-  if (slot_[w] == kUnread) {
-    if (words_) {
-      std::string_view word = words_->word(w);
-      slot_[w] = add(reinterpret_cast<const uint8_t*>(word.data()), word.size());
-    } else {
-      const ipf::Word word = book_.words()[w];
-      slot_[w] = add(word.text, word.size);
-    }
+void Candidates::all() {
+  if (run_.empty()) return;
+  for (uint32_t w = 0; w < slot_.size(); ++w)
+    if (slot_[w] == kUnread) slot_[w] = work(w);
+}
+
+uint32_t Candidates::work(uint32_t w) {
+  if (words_) {
+    std::string_view word = words_->word(w);
+    return add(reinterpret_cast<const uint8_t*>(word.data()), word.size());
   }
-  return slot_[w];
+  const ipf::Word word = book_.words()[w];
+  return add(word.text, word.size);
 }
 
 // The pieces of one word, in one pass over its bytes, matching the run as
@@ -99,7 +101,8 @@ bool Candidates::mayhold(const ipf::SectionView& section) {
   for (uint32_t e = 0; e < section.listsize; ++e) {
     uint32_t w = section.word(e);
     if (w >= slot_.size()) continue;
-    const uint32_t k = slot(w);
+    uint32_t k = slot_[w];
+    if (k == kUnread) k = slot_[w] = work(w);
     if (k == 0) continue;
     const Pieces& p = pieces_[k];
     if (p.holds) return true;

@@ -32,6 +32,10 @@ class Candidates {
 
   // A section of h may hold the run.
   bool any(const ipf::HeadingEntry& h);
+  // Works out every word's pieces now, in one pass through the words in
+  // order, instead of each as a section first lists it: faster for a
+  // search that looks at every heading.
+  void all();
 
  private:
   // What a word can give to the run: bit k of `first` when its last k
@@ -51,7 +55,8 @@ class Candidates {
   };
 
   Candidates(const ipf::Book& book, std::string_view run, const Dictionary* words);
-  uint32_t slot(uint32_t w);
+  // Works out word w's pieces: its entry in pieces_, 0 for none.
+  uint32_t work(uint32_t w);
   uint32_t add(const uint8_t* s, size_t n);
   bool mayhold(const ipf::SectionView& section);
 

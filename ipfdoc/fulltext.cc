@@ -163,32 +163,89 @@ std::string longestrun(const std::string& pattern) {
   return best;
 }
 
+// A single-byte book's dictionary words in stand-ins (ipfdoc/pagefold.h),
+// each made the first time a heading's text asks for it (a search that
+// stops at the first heading found makes few), or all at once, in the
+// order of the dictionary, for a search that looks at every heading.
+class StandinWords {
+ public:
+  StandinWords(const ipf::Book& book, const PageFold& fold)
+      : book_(book), fold_(fold), made_(book.words().size(), kUnmade), spaced_(book.words().size()) {}
+
+  void all() {
+    const ipf::Words& words = book_.words();
+    size_t at = text_.size();
+    text_.resize(at + book_.dictionary().avail());  // room for every word's bytes
+    for (uint32_t w = 0; w < made_.size(); ++w)
+      if (made_[w] == kUnmade) at = make(w, words[w], at);
+    text_.resize(at);
+  }
+
+  // Word w's stand-ins, and whether any of them shows as white space (a
+  // tab, a line break).
+  std::string_view word(uint32_t w, bool& spaced) {
+    if (made_[w] == kUnmade) {
+      const ipf::Word word = book_.words()[w];
+      const size_t at = text_.size();
+      text_.resize(at + word.size);
+      text_.resize(make(w, word, at));
+    }
+    spaced = spaced_[w];
+    return std::string_view(text_).substr(made_[w] >> 8, made_[w] & 0xFF);
+  }
+
+ private:
+  // Puts word w's stand-ins in text_ at `at`, which has room for its
+  // bytes; returns where they end.
+  size_t make(uint32_t w, const ipf::Word& word, size_t at) {
+    char* const from = &text_[at];
+    char* const to = fold_.put(word.text, word.size, from);
+    made_[w] = uint32_t(at) << 8 | uint32_t(to - from);
+    bool spaced = false;
+    for (const char* c = from; c < to; ++c) spaced = spaced || fold_.space(uint8_t(*c));
+    spaced_[w] = spaced;
+    return at + size_t(to - from);
+  }
+
+  // Per word: where its stand-ins start in text_ (bits 8 and up; at most
+  // 65,535 words of up to 254 bytes stay below 2^24) and how many they are.
+  // Four bytes a word, so that the table of a big book stays in the cache
+  // as the headings' words are looked up.
+  static constexpr uint32_t kUnmade = UINT32_MAX;
+  const ipf::Book& book_;
+  const PageFold& fold_;
+  std::vector<uint32_t> made_;
+  std::vector<bool> spaced_;
+  std::string text_;
+};
+
 // Heading i's text in stand-ins into `out`, as headingtext() makes it in
 // UTF-8: the words with white space where the layout puts it, each run of
-// white space one blank, none at the ends. The words are read as stored.
-void standintext(const ipf::Book& book, uint32_t i, const PageFold& fold, std::string& out) {
+// white space one blank, none at the ends.
+void standintext(const ipf::Book& book, uint32_t i, StandinWords& words, const PageFold& fold,
+                 std::string& out) {
   out.clear();
-  const ipf::Words& words = book.words();
   bool blank = false;  // white space is due before the next character
   eachword(book, i, [&](uint32_t w, bool apart) {
     blank = blank || apart;
-    const ipf::Word word = words[w];
-    size_t at = out.size();
-    out.resize(at + 1 + size_t(word.size));  // a blank stands for a white-space byte, or before them all
-    char* const start = &out[0];
-    char* to = start + at;
-    for (const uint8_t* s = word.text; s < word.text + word.size; ++s) {
-      if (!fold.shown(*s)) continue;
-      const uint8_t c = fold.standin(*s);
-      if (fold.space(c)) {
+    bool spaced;
+    const std::string_view s = words.word(w, spaced);
+    if (!spaced) {
+      if (s.empty()) return;
+      if (blank && !out.empty()) out += ' ';
+      blank = false;
+      out += s;
+      return;
+    }
+    for (char c : s) {
+      if (fold.space(uint8_t(c))) {
         blank = true;
         continue;
       }
-      if (blank && to != start) *to++ = ' ';
+      if (blank && !out.empty()) out += ' ';
       blank = false;
-      *to++ = char(c);
+      out += c;
     }
-    out.resize(size_t(to - start));
   });
 }
 
@@ -271,11 +328,21 @@ void searchbook(const std::string& path, const Query& q, Folds& folds, BookResul
     shown = fold->encode(q.run, runbytes);
   }
   Dictionary words, folded;
-  if (!fold) words = convertwords(book, b->codepage.get());
+  std::unique_ptr<StandinWords> standins;
+  if (fold)
+    standins = std::make_unique<StandinWords>(book, *fold);
+  else
+    words = convertwords(book, b->codepage.get());
   if (!fold && !q.request.exact) folded = Dictionary{foldcase(words.text), words.start};
   Candidates candidates =
       fold ? Candidates(book, *fold, shown ? std::string_view(runbytes) : std::string_view())
            : Candidates(book, q.request.exact ? words : folded, q.run);
+  // Without -l every heading is looked at: the words are worked out in
+  // one pass, in the dictionary's order, rather than as headings list them.
+  if (!q.request.list && shown) {
+    candidates.all();
+    if (standins) standins->all();
+  }
   // A single-byte book's headings are matched in stand-ins, exactly as
   // their UTF-8 would be; the UTF-8 is made only for what is shown.
   std::string pattern;
@@ -298,7 +365,7 @@ void searchbook(const std::string& path, const Query& q, Folds& folds, BookResul
     if (fold) {
       bool intext = false;
       if (textmay) {
-        standintext(book, i, *fold, text);
+        standintext(book, i, *standins, *fold, text);
         intext = find(text, pattern, q.request.whole, standinword) != std::string::npos;
       }
       bool intitle =
