@@ -71,7 +71,7 @@ class InFile {
   void assign(const uint8_t* data, size_t n);
   void close();
 
-  // Reads bytes at to at + n - 1 of a file held as Hold::Text, when they
+  // Reads bytes `at` to at + n - 1 of a file held as Hold::Text, when they
   // were not read yet; true when it read any. Under any other hold every
   // byte is at hand already.
   bool need(uint64_t at, uint64_t n);
