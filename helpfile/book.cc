@@ -157,6 +157,11 @@ SectionView Book::section(uint32_t s) const {
   return v;
 }
 
+Span Book::record(uint32_t s) const {
+  const uint64_t at = sectionat(s);
+  return {at, 8 + uint64_t(file_.le16(at + 6)) + 2 * uint64_t(file_.at(at + 5))};
+}
+
 Book loadbook(const Bytes& file, Parts parts) {
   Book b;
   b.file_ = file;

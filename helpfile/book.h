@@ -205,6 +205,10 @@ class Book {
     return s < header_.sectcount ? file_.le32(uint64_t(header_.secttable) + 4 * uint64_t(s)) : 0;
   }
   SectionView section(uint32_t s) const;
+  // Where section record s lies: its 8 head bytes, its text and its word
+  // list, as long as its head says (which may be longer than the file).
+  // Reads only the head's two sizes.
+  Span record(uint32_t s) const;
 
   // The dictionary block and the word texts; words past the end of the
   // block's data are empty and not stored.

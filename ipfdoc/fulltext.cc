@@ -280,10 +280,9 @@ void readsections(OpenBook& b, const ipf::HeadingEntry& h) {
   for (uint32_t k = 0; k < h.sections.count; ++k) {
     const uint32_t s = h.sections.number(book, k);
     if (s >= book.sectcount()) continue;
-    const uint64_t at = book.sectionat(s);
-    b.file.need(at, 8);
-    const ipf::Bytes& f = book.file();
-    b.file.need(at, 8 + uint64_t(f.le16(at + 6)) + 2 * uint64_t(f.at(at + 5)));
+    b.file.need(book.sectionat(s), 8);
+    const ipf::Span record = book.record(s);
+    b.file.need(record.at, record.size);
   }
 }
 

@@ -48,9 +48,9 @@ Survey survey(const ipf::Book& book) {
   }
 
   for (uint32_t n = 0; n < book.sectcount(); ++n) {
-    uint64_t at = book.sectionat(n);
-    if (at + 8 + book.file().le16(at + 6) + 2 * uint64_t(book.section(n).listsize) > size)
-      s.problems.push_back({at, "section " + std::to_string(n) + " runs past the end of the file"});
+    const ipf::Span record = book.record(n);
+    if (record.at + record.size > size)
+      s.problems.push_back({record.at, "section " + std::to_string(n) + " runs past the end of the file"});
   }
   s.pictures = uint32_t(placedpictures(book).size());
   return s;
