@@ -204,6 +204,7 @@ void HtmlLayout::text(const std::string& html, size_t w) {
     ++column_;
   }
   syncinline();
+  hang_ = nexthang_;
   block_ += html;
   column_ += w;
   pendingspace_ = spacing_ && pre_ != Pre::Example;
@@ -227,7 +228,7 @@ void HtmlLayout::openblock() {
   if (open_) return;
   open_ = true;
   block_.clear();
-  first_ = hang_ = column_ = pre_ == Pre::None ? margin_ : 0;
+  first_ = hang_ = nexthang_ = column_ = pre_ == Pre::None ? margin_ : 0;
 }
 
 void HtmlLayout::closeblock() {
@@ -285,7 +286,7 @@ void HtmlLayout::setmargin(size_t m, bool newline) {
   margin_ = m;
   if (pre_ != Pre::None) return;
   if (!open_ || block_.empty()) {
-    if (open_) first_ = hang_ = column_ = m;
+    if (open_) first_ = hang_ = nexthang_ = column_ = m;
     return;
   }
   size_t pen = column_ + (pendingspace_ ? 1 : 0);
@@ -293,16 +294,20 @@ void HtmlLayout::setmargin(size_t m, bool newline) {
   // cell) keeps a blank between them, as the text layout does.
   bool apart = m > 0 && pen == m && !pendingspace_;
   if (pen > m) {
+    // A block wraps all its lines at one margin: m once text follows the
+    // escape. A block that ends here, as a definition's paragraph does
+    // before the margin put back for the next term, keeps the margin its
+    // lines were laid out at.
     if (newline)
       closeblock();
     else
-      hang_ = m;
+      nexthang_ = m;
     return;
   }
   closeinline();
   if (m > first_)
     block_ = "<span class=\"col\" style=\"min-width:" + ch(m - first_) + "\">" + block_ + "</span>";
-  hang_ = column_ = m;
+  hang_ = nexthang_ = column_ = m;
   pendingspace_ = apart;
 }
 

@@ -84,10 +84,11 @@ class HtmlLayout {
   // The block being written.
   std::string block_;
   bool open_ = false;
-  size_t first_ = 0;   // the margin of its first line
-  size_t hang_ = 0;    // of its other lines
-  size_t column_ = 0;  // the pen, in cells from the left edge
-  bool gap_ = false;   // a paragraph break came before it
+  size_t first_ = 0;     // the margin of its first line
+  size_t hang_ = 0;      // of its other lines
+  size_t nexthang_ = 0;  // the margin its lines take once more text comes
+  size_t column_ = 0;    // the pen, in cells from the left edge
+  bool gap_ = false;     // a paragraph break came before it
   bool centre_ = false;
 
   // The state the text is in.

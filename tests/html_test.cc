@@ -287,7 +287,8 @@ TEST(Html, WritesStayInsideTheFolder) {
 }
 
 // The layout as HTML: emphasis, a monospace font, an example, centred
-// text, a definition-list column and unwrapped lines.
+// text, a definition-list column, unwrapped lines, and margins moved
+// after a block's text.
 TEST(Html, LayoutEscapesBecomeMarkup) {
   Sandbox box;
   BookBuilder b;
@@ -305,6 +306,11 @@ TEST(Html, LayoutEscapesBecomeMarkup) {
   t.code(0xFB).say("Centred").para();
   t.say("term").escape({3, 0x12, 10}).say("description").para();
   t.escape({3, 0x1A, 4}).say("kept").br().say("lines").escape({2, 0x1B}).para();
+  // A definition's paragraph, the margin put back before it ends: its
+  // lines wrap at the definition's margin. With text after the escape
+  // they wrap at the new one.
+  t.escape({3, 0x02, 0}).say("Term").br().escape({3, 0x02, 5}).say("Definition").escape({3, 0x02, 0}).para();
+  t.escape({3, 0x02, 5}).say("first").escape({3, 0x02, 2}).say("more").para();
   b.heading(1, "Layout", t);
   std::string in = box.write("l.inf", b.bytes());
   IpfdocRun r = ipfdoc(box, {"html", "-o", box.path("site"), in});
@@ -317,6 +323,8 @@ TEST(Html, LayoutEscapesBecomeMarkup) {
            "<div class=\"p g c\">Centred</div>",
            "<span class=\"col\" style=\"min-width:10ch\">term</span>description",
            "<pre class=\"u\" style=\"margin-left:10ch;text-align:center\">kept\nlines</pre>",
+           "<div class=\"p g\">Term</div>\n<div class=\"p\" style=\"padding-left:5ch\">Definition</div>",
+           "<div class=\"p g\" style=\"padding-left:2ch;text-indent:3ch\">first more</div>",
        })
     EXPECT_TRUE(contains(page, want)) << want << "\n" << page;
 }
