@@ -48,12 +48,14 @@ namespace {
 const char kStyle[] =
     "body{font-family:sans-serif;line-height:1.35;max-width:64em;margin:1em auto;padding:0 1em}\n"
     "nav{font-size:90%;margin:.4em 0}\n"
-    "nav a{margin-right:.8em}\n"
+    "nav a{margin-inline-end:.8em}\n"
     "h1{font-size:140%}\n"
     ".p{margin:0}\n"
     // A paragraph in Hebrew or Arabic reads right to left: its punctuation
-    // and its parts in Latin letters stand where they belong.
-    ".p,h1,h2,h3,h4,h5,h6,pre,.col,p.opened{unicode-bidi:plaintext}\n"
+    // and its parts in Latin letters stand where they belong. A column
+    // (a list's number, a term) reads in the page's direction, so that it
+    // stands at the start of its line, apart from the text.
+    ".p,h1,h2,h3,h4,h5,h6,pre,p.opened{unicode-bidi:plaintext}\n"
     ".g{margin-top:.8em}\n"
     ".c{text-align:center}\n"
     ".col{display:inline-block;text-indent:0;vertical-align:top}\n"
@@ -65,14 +67,14 @@ const char kStyle[] =
     "span.pic{margin:0}\n"
     "span.pic img{vertical-align:middle}\n"
     ".nopic{color:#777}\n"
-    "div.opened{margin:.8em 0;padding-left:.8em;border-left:3px solid #ddd}\n"
+    "div.opened{margin:.8em 0;padding-inline-start:.8em;border-inline-start:3px solid #ddd}\n"
     "p.opened{margin:0 0 .3em 0;font-weight:bold}\n"
     ".book{color:#666}\n"
     ".hidden>a,.hidden>details>summary>a{color:#777}\n"
-    "ul.toc{list-style:none;padding-left:1.2em}\n"
-    "ul.toc ul{list-style:none;padding-left:1.4em}\n"
+    "ul.toc{list-style:none;padding-inline-start:1.2em}\n"
+    "ul.toc ul{list-style:none;padding-inline-start:1.4em}\n"
     "table{border-collapse:collapse}\n"
-    "td,th{padding:.2em .8em;text-align:left}\n";
+    "td,th{padding:.2em .8em;text-align:start}\n";
 
 const char kSearchScript[] =
     "// Looks the words of ?q= up in each book of ipfdocIndex (search-index.js)\n"
@@ -144,10 +146,14 @@ const char* language(int codepage) {
   }
 }
 
+// Hebrew and Arabic pages read from the right: margins and indents, set
+// at the start of the line, are on the right.
+bool righttoleft(int codepage) { return codepage == 862 || codepage == 864; }
+
 std::string pagehead(const std::string& title, const std::string& root, int codepage = 0) {
   // The site's own icon: a browser asks a web server for one otherwise.
   return std::string("<!DOCTYPE html>\n<html xmlns=\"http://www.w3.org/1999/xhtml\" lang=\"") +
-         language(codepage) +
+         language(codepage) + (righttoleft(codepage) ? "\" dir=\"rtl" : "") +
          "\">\n<head>\n"
          "<meta charset=\"utf-8\"/>\n<meta name=\"viewport\" content=\"width=device-width, "
          "initial-scale=1\"/>\n"

@@ -240,12 +240,12 @@ void HtmlLayout::closeblock() {
   if (block_.empty()) return;
   std::string& out = *out_;
   if (pre_ == Pre::Example) {
-    out += "<pre class=\"x\" style=\"margin-left:" + ch(margin_) + "\">";
+    out += "<pre class=\"x\" style=\"margin-inline-start:" + ch(margin_) + "\">";
     out += block_;
     out += "</pre>\n";
   } else if (pre_ == Pre::Lines) {
     const char* align = align_ == 4 ? ";text-align:center" : align_ == 2 ? ";text-align:right" : "";
-    out += "<pre class=\"u\" style=\"margin-left:" + ch(margin_) + align + "\">";
+    out += "<pre class=\"u\" style=\"margin-inline-start:" + ch(margin_) + align + "\">";
     out += block_;
     out += "</pre>\n";
   } else {
@@ -254,7 +254,7 @@ void HtmlLayout::closeblock() {
     if (centre_) out += " c";
     out += "\"";
     if (hang_ || first_) {
-      out += " style=\"padding-left:" + ch(hang_);
+      out += " style=\"padding-inline-start:" + ch(hang_);
       if (first_ != hang_)
         out += ";text-indent:" + (first_ < hang_ ? "-" + ch(hang_ - first_) : ch(first_ - hang_));
       out += "\"";

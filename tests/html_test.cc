@@ -319,12 +319,13 @@ TEST(Html, LayoutEscapesBecomeMarkup) {
   for (const char* want : {
            "<b>bold</b> <i><u>it-under</u></i> plain",
            "<code>mono</code> prop",
-           "<pre class=\"x\" style=\"margin-left:0ch\">x  = 1\ny</pre>",
+           "<pre class=\"x\" style=\"margin-inline-start:0ch\">x  = 1\ny</pre>",
            "<div class=\"p g c\">Centred</div>",
            "<span class=\"col\" style=\"min-width:10ch\">term</span>description",
-           "<pre class=\"u\" style=\"margin-left:10ch;text-align:center\">kept\nlines</pre>",
-           "<div class=\"p g\">Term</div>\n<div class=\"p\" style=\"padding-left:5ch\">Definition</div>",
-           "<div class=\"p g\" style=\"padding-left:2ch;text-indent:3ch\">first more</div>",
+           "<pre class=\"u\" style=\"margin-inline-start:10ch;text-align:center\">kept\nlines</pre>",
+           "<div class=\"p g\">Term</div>\n<div class=\"p\" "
+           "style=\"padding-inline-start:5ch\">Definition</div>",
+           "<div class=\"p g\" style=\"padding-inline-start:2ch;text-indent:3ch\">first more</div>",
        })
     EXPECT_TRUE(contains(page, want)) << want << "\n" << page;
 }
@@ -380,16 +381,26 @@ TEST(Html, LinksThatOpenByThemselvesShowTheirHeading) {
 }
 
 // Pages say the language of the book's code page, so that a browser picks
-// fonts for it.
-TEST(Html, PagesSayTheLanguageOfTheCodePage) {
+// fonts for it, and the direction it reads in.
+TEST(Html, PagesSayTheLanguageAndDirectionOfTheCodePage) {
   Sandbox box;
   BookBuilder b;
   b.codepage = 942;
   b.heading(1, "One", b.text().say("text"));
   std::string in = box.write("j.inf", b.bytes());
   ASSERT_EQ(ipfdoc(box, {"html", "-o", box.path("site"), in}).status, 0);
-  EXPECT_TRUE(contains(box.read("site/j_inf/h1.html"), "lang=\"ja\""));
-  EXPECT_TRUE(contains(box.read("site/index.html"), "lang=\"en\""));
+  EXPECT_TRUE(contains(box.read("site/j_inf/h1.html"), "lang=\"ja\">"));
+  EXPECT_TRUE(contains(box.read("site/index.html"), "lang=\"en\">"));
+
+  // Hebrew reads from the right, where its indents then go.
+  BookBuilder h;
+  h.codepage = 862;
+  h.heading(1, "One", h.text().escape({3, 0x02, 4}).say("text"));
+  in = box.write("h.inf", h.bytes());
+  ASSERT_EQ(ipfdoc(box, {"html", "-o", box.path("site"), in}).status, 0);
+  std::string page = box.read("site/h_inf/h1.html");
+  EXPECT_TRUE(contains(page, "lang=\"he\" dir=\"rtl\">")) << page;
+  EXPECT_TRUE(contains(page, "style=\"padding-inline-start:4ch\">text<")) << page;
 }
 
 }  // namespace
