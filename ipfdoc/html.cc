@@ -59,6 +59,9 @@ const char kStyle[] =
     ".g{margin-top:.8em}\n"
     ".c{text-align:center}\n"
     ".col{display:inline-block;text-indent:0;vertical-align:top}\n"
+    // Character graphics draw boxes across lines, which touch at the
+    // font's own line height.
+    "pre{line-height:normal}\n"
     "pre.x{margin:.8em 0;overflow-x:auto}\n"
     "pre.u{font-family:inherit;margin:.8em 0;overflow-x:auto}\n"
     ".pic{margin:.6em 0}\n"
