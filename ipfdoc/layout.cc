@@ -168,19 +168,20 @@ void Layout::section(ipf::SectionReader& r) {
 void Layout::word(std::string_view text, size_t w) {
   size_t sep = pendingspace_ ? 1 : 0;
   size_t width = w == kHoldsLf ? cells(text.substr(0, text.find('\n'))) : w;
-  // Closing punctuation glued to the word before stays on its line: the
-  // books in East Asian code pages glue every word, and a line must not
-  // start with "。" or "、".
-  if (wrap_ && column_ > leftmargin_ && column_ + sep + width > right() && (sep || !closing(text))) {
-    // A word glued to the words before it takes them to the next line
-    // with it, when they started after the margin and fit there: the
-    // compiler splits words at some characters and glues the pieces again
-    // (a Hebrew word at a letter, WM_COMMAND at its underscore), and a
-    // reader must not see the word cut. A run as long as the line (the
-    // East Asian books glue every word) is cut where it must be.
+  // A word glued to the words before it takes them to the next line with
+  // it, when they started after the margin and fit there: the compiler
+  // splits words at some characters and glues the pieces again (a Hebrew
+  // word at a letter, WM_COMMAND at its underscore, "strings" and its
+  // full stop), and a reader must not see the word cut. A run as long as
+  // the line (the East Asian books glue every word) is cut where it must
+  // be, except before closing punctuation: a line must not start with
+  // "。" or "、", which stays on its line, past the width.
+  const bool runmoves = !sep && runstart_ != kNoRun && runcolumn_ > leftmargin_ &&
+                        column_ - runcolumn_ + width <= right() - std::min(right(), leftmargin_);
+  if (wrap_ && column_ > leftmargin_ && column_ + sep + width > right() &&
+      (sep || runmoves || !closing(text))) {
     std::string run;
-    if (!sep && runstart_ != kNoRun && runcolumn_ > leftmargin_ &&
-        column_ - runcolumn_ + width <= right() - std::min(right(), leftmargin_)) {
+    if (runmoves) {
       run.assign(out_.data() + runstart_, out_.size() - runstart_);
       out_.truncate(runstart_);
     }

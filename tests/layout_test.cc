@@ -90,11 +90,16 @@ TEST(Layout, Escapes) {
        [](BookBuilder& b, TextBuilder& t) { t.say("x").wordcode(b.word("a\nb")).say("y"); }, "x a\nb y\n"},
       {"a word code past the local word list is no word, first on a heading too",
        [](BookBuilder&, TextBuilder& t) { t.toggle().code(0x30).toggle().say("x"); }, "x\n"},
-      {"glued closing punctuation stays on its line, past the width",
+      {"glued closing punctuation takes its word to the next line",
        [](BookBuilder& b, TextBuilder& t) {
          t.say("aaaaaaaaaa bbbbbbbbbb").toggle().say("cccccccc").wordcode(b.word(".")).toggle().say("d");
        },
-       "aaaaaaaaaa bbbbbbbbbb cccccccc.\nd\n"},
+       "aaaaaaaaaa bbbbbbbbbb\ncccccccc.d\n"},
+      {"closing punctuation glued to a run as long as the line stays on its line, past the width",
+       [](BookBuilder& b, TextBuilder& t) {
+         t.toggle().say("aaaaaaaaaaaaaaaaaaaaaaaaaaaaaa").wordcode(b.word(".")).say("b");
+       },
+       "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaa.\nb\n"},
       {"a word glued to the words before it takes them to the next line",
        [](BookBuilder&, TextBuilder& t) {
          t.say("aaaaaaaaaa bbbbbbbbbb").toggle().say("cccc").toggle().say("dddddd e");
