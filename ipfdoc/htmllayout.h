@@ -3,10 +3,12 @@
 // browser wraps.
 //
 //   - A line or paragraph is a <div class="p">; a paragraph break leaves a
-//     gap before the next. Its left margin is set in character cells; when
-//     the margin moves right of the pen (definition-list columns, hanging
-//     indents), the text so far becomes a column of that width and the
-//     block's further lines hang at the new margin.
+//     gap before the next. Its margin is set in character cells at the
+//     start of the line (the right on a right-to-left page); when the
+//     margin moves past the pen (definition-list columns, hanging indents),
+//     the text so far becomes a column of that width and the block's
+//     further lines hang at the new margin. A margin moved back after the
+//     block's last text leaves its lines where they were.
 //   - Examples and unwrapped lines are <pre> (unwrapped lines in the text
 //     font), keeping their line breaks and blanks; centred text is centred.
 //   - Emphasis (0x04) as <i>, <b>, <u>; a monospace font of the font table
