@@ -176,24 +176,25 @@ void Layout::word(std::string_view text, size_t w) {
   // the line (the East Asian books glue every word) is cut where it must
   // be, except before closing punctuation: a line must not start with
   // "。" or "、", which stays on its line, past the width.
-  const bool runmoves = !sep && runstart_ != kNoRun && runcolumn_ > leftmargin_ &&
-                        column_ - runcolumn_ + width <= right() - std::min(right(), leftmargin_);
-  if (wrap_ && column_ > leftmargin_ && column_ + sep + width > right() &&
-      (sep || runmoves || !closing(text))) {
-    std::string run;
-    if (runmoves) {
-      run.assign(out_.data() + runstart_, out_.size() - runstart_);
-      out_.truncate(runstart_);
-    }
-    const size_t runwidth = run.empty() ? 0 : column_ - runcolumn_;
-    newline();
-    sep = 0;
-    if (!run.empty()) {
-      padto(leftmargin_);
-      runstart_ = out_.size();
-      runcolumn_ = column_;
-      out_.append(run);
-      column_ += runwidth;
+  if (wrap_ && column_ > leftmargin_ && column_ + sep + width > right()) {
+    const bool runmoves = !sep && runstart_ != kNoRun && runcolumn_ > leftmargin_ &&
+                          column_ - runcolumn_ + width <= right() - std::min(right(), leftmargin_);
+    if (sep || runmoves || !closing(text)) {
+      std::string run;
+      if (runmoves) {
+        run.assign(out_.data() + runstart_, out_.size() - runstart_);
+        out_.truncate(runstart_);
+      }
+      const size_t runwidth = run.empty() ? 0 : column_ - runcolumn_;
+      newline();
+      sep = 0;
+      if (!run.empty()) {
+        padto(leftmargin_);
+        runstart_ = out_.size();
+        runcolumn_ = column_;
+        out_.append(run);
+        column_ += runwidth;
+      }
     }
   }
   if (sep) {
