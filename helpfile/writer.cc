@@ -1,8 +1,38 @@
 #include "helpfile/writer.h"
 
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <exception>
 
 namespace ipf {
+
+namespace {
+
+// Writes the byte ranges in order, through short writes and interruptions.
+bool writeall(int fd, iovec* iov, int count) {
+  while (count > 0) {
+    ssize_t got = ::writev(fd, iov, count);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    size_t done = size_t(got);
+    for (; count > 0 && done >= iov->iov_len; ++iov, --count) done -= iov->iov_len;
+    if (count > 0) {
+      iov->iov_base = static_cast<char*>(iov->iov_base) + done;
+      iov->iov_len -= done;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+size_t Writer::blockbytes(uint64_t offset, size_t have) {
+  const size_t want = kBlock - size_t(offset % kBlock);
+  return have < want ? 0 : want + (have - want) / kBlock * kBlock;
+}
 
 bool Writer::post(std::FILE* file, Buffer& buf, size_t n) {
   std::unique_lock<std::mutex> lock(mutex_);
@@ -18,11 +48,14 @@ bool Writer::post(std::FILE* file, Buffer& buf, size_t n) {
     }
   }
   if (onthespot_) {
-    if (std::fwrite(buf.data(), 1, n, file) != n) failed_ = true;
-    return !failed_;
+    file_ = file;
+    held_.push_back(Held{std::move(buf), 0, n});
+    if (!writeheld(false)) failed_ = true;
+    release();
+  } else {
+    changed_.wait(lock, [this] { return queue_.size() < kQueued; });
+    queue_.push_back(Job{file, std::move(buf), n});
   }
-  changed_.wait(lock, [this] { return queue_.size() < kQueued; });
-  queue_.push_back(Job{file, std::move(buf), n});
   Buffer back;
   if (!done_.empty()) {
     back.swap(done_.back());
@@ -36,18 +69,31 @@ bool Writer::post(std::FILE* file, Buffer& buf, size_t n) {
 bool Writer::drain() {
   std::unique_lock<std::mutex> lock(mutex_);
   changed_.wait(lock, [this] { return queue_.empty(); });
+  if (!writeheld(true)) failed_ = true;
+  release();
   bool ok = !failed_;
   failed_ = false;
   return ok;
 }
 
 void Writer::direct() {
-  stop();
+  join();
   onthespot_ = true;
 }
 
 void Writer::stop() {
+  join();
+  {
+    std::unique_lock<std::mutex> lock(mutex_);
+    writeheld(true);
+    release();
+  }
   onthespot_ = false;
+  offset_ = 0;
+  done_.clear();
+}
+
+void Writer::join() {
   if (!thread_.joinable()) return;
   {
     std::unique_lock<std::mutex> lock(mutex_);
@@ -56,7 +102,6 @@ void Writer::stop() {
     changed_.notify_all();
   }
   thread_.join();
-  done_.clear();
 }
 
 void Writer::loop() {
@@ -65,14 +110,42 @@ void Writer::loop() {
     changed_.wait(lock, [this] { return !queue_.empty() || quit_; });
     if (queue_.empty()) return;
     Job& job = queue_.front();
+    file_ = job.file;
+    held_.push_back(Held{std::move(job.buf), 0, job.size});
     lock.unlock();
-    bool ok = std::fwrite(job.buf.data(), 1, job.size, job.file) == job.size;
+    bool ok = writeheld(false);
     lock.lock();
     if (!ok) failed_ = true;
-    done_.push_back(std::move(job.buf));
+    release();
     queue_.pop_front();
     changed_.notify_all();
   }
+}
+
+bool Writer::writeheld(bool all) {
+  size_t have = 0;
+  for (const Held& h : held_) have += h.size;
+  const size_t n = all || held_.size() > kHeld ? have : blockbytes(offset_, have);
+  if (n == 0) return true;
+  iovec iov[kHeld + 1];
+  int count = 0;
+  size_t left = n;
+  for (Held& h : held_) {
+    size_t k = std::min(h.size, left);
+    iov[count++] = iovec{h.buf.data() + h.from, k};
+    h.from += k;
+    h.size -= k;
+    left -= k;
+    if (left == 0) break;
+  }
+  offset_ += n;
+  return writeall(fileno(file_), iov, count);
+}
+
+void Writer::release() {
+  auto written = std::find_if(held_.begin(), held_.end(), [](const Held& h) { return h.size > 0; });
+  for (auto h = held_.begin(); h != written; ++h) done_.push_back(std::move(h->buf));
+  held_.erase(held_.begin(), written);
 }
 
 }  // namespace ipf

@@ -103,5 +103,48 @@ TEST(OutFile, DirectWritesFollowThoseBefore) {
   EXPECT_EQ(box.read("out.txt"), want);
 }
 
+// Writes run up to the last block boundary the bytes held reach, and
+// wait for more when they reach none.
+TEST(Writer, WritesEndOnBlockBoundaries) {
+  const size_t b = Writer::kBlock;
+  struct Case {
+    uint64_t offset;
+    size_t have, write;
+  } cases[] = {
+      {0, b - 1, 0},           {0, b, b},         {0, b + 300, b}, {0, 3 * b + 1, 3 * b}, {100, b - 101, 0},
+      {100, b - 100, b - 100}, {5 * b, b + 7, b}, {b - 1, 1, 1},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(Writer::blockbytes(c.offset, c.have), c.write) << c.offset << " " << c.have;
+}
+
+// Buffers of every size, from one byte to several blocks, keep their order
+// and lose nothing, whether a writer thread, the posting thread or, after
+// direct(), the calling threads write them.
+TEST(OutFile, BuffersOfAnySizeArriveWhole) {
+  auto nothread = [](std::function<void()>) -> std::thread {
+    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+  };
+  for (int mode = 0; mode < 3; ++mode) {
+    ipftest::Sandbox box;
+    OutFile out = mode == 1 ? OutFile(nothread) : OutFile();
+    ASSERT_TRUE(out.open(box.path("out.txt")));
+    if (mode == 2) out.direct();
+    std::string want;
+    const size_t sizes[] = {1, 5, 3, 100000, Writer::kBlock - 1, Writer::kBlock + 1, 700000, 2, 1};
+    char c = 'a';
+    for (int round = 0; round < 3; ++round)
+      for (size_t n : sizes) {
+        Buffer buf(n, c);
+        out.hand(buf, n);
+        want += std::string(n, c);
+        c = c == 'z' ? 'a' : char(c + 1);
+      }
+    EXPECT_EQ(out.written(), want.size());
+    EXPECT_TRUE(out.close()) << mode;
+    EXPECT_EQ(box.read("out.txt"), want) << mode;
+  }
+}
+
 }  // namespace
 }  // namespace ipf
