@@ -103,40 +103,64 @@ void Decoder::loadsection(Frame& f) {
 // Decodes the current section from where it stopped. Returns true, with the
 // sections to expand, when a line break calls for an expansion in place;
 // false at the end of the section's text. Word codes, nearly all of the
-// text, are handled in a tight loop over local copies of the state; the
-// section reader decodes every other code.
+// text, are handled in a tight loop over local copies of the line's end,
+// the position and the state; the section reader decodes every other
+// code. The loop leaves by a branch of its own for each reason (a code
+// that is not a word, a line past the width, a buffer short of room), so
+// that what follows need not find out which it was.
 bool Decoder::decode(Frame& f, Sections& expand) {
   SectionReader& r = f.reader;
   const uint8_t* text = r.text();
-  const uint32_t end = r.size();
-  if (r.pos() >= end) return false;
+  const uint8_t* const last = text + r.size();
+  if (r.pos() >= r.size()) return false;
   loadwords(r.section());
-  // Where the line passes the width; a part written ahead counts.
-  auto widthlimit = [&] {
-    return f.linestart + (options_.width > f.emitted ? options_.width - f.emitted : 0);
+
+  const uint8_t* code = nullptr;  // the next code
+  char* data = nullptr;           // the line buffer
+  char* to = nullptr;             // the end of the line
+  char* full = nullptr;           // where the loop stops to look: the width or the room
+  size_t limit = 0;               // where the line passes the width; a part written ahead counts
+  bool blank = false;             // a blank after each word
+  auto load = [&] {
+    if (buf_.capacity() - buf_.size() < kWordRoom) makeroom(f);
+    limit = f.linestart + (options_.width > f.emitted ? options_.width - f.emitted : 0);
+    data = buf_.data();
+    to = data + buf_.size();
+    full = data + std::min(limit, buf_.capacity() - kWordRoom);
+    code = text + r.pos();
+    blank = f.spacing && !f.mono;
   };
-  size_t limit = widthlimit();
-  while (r.pos() < end) {
-    if (buf_.capacity() - buf_.size() < kWordRoom) {
-      makeroom(f);
-      limit = widthlimit();
-    }
-    size_t size = buf_.size();
-    uint32_t from = r.pos();
-    uint32_t pos = appendwords(text, from, end, f.spacing && !f.mono, buf_.data(),
-                               std::min(limit, buf_.capacity() - kWordRoom), size);
-    r.skipto(pos);
-    buf_.commit(size - buf_.size());
-    // A blank of 0xFE does not test the width.
-    if (pos != from && size > limit && text[pos - 1] != 0xFE) {
-      flush(f);
-      limit = widthlimit();
+  auto store = [&] {
+    buf_.setsize(size_t(to - data));
+    r.skipto(uint32_t(code - text));
+  };
+
+  load();
+  while (code < last) {
+    const Word& word = local_[*code];
+    const size_t n = word.size;
+    if (n == kStop) {
+      store();
+      if (control(f, expand)) return true;
+      load();
       continue;
     }
-    if (pos >= end || local_[text[pos]].size != kStop) continue;
-    if (control(f, expand)) return true;
-    limit = widthlimit();
+    ++code;
+    std::memcpy(to, word.text, kWordSlack);
+    if (n > kWordSlack) copyrest(to, word.text, n);
+    to[n] = ' ';
+    to += n + (blank ? 1 : 0);
+    if (to > full) {
+      // A blank of 0xFE does not test the width; the word after it does.
+      const bool pastwidth = size_t(to - data) > limit && code[-1] != 0xFE;
+      if (pastwidth || buf_.capacity() - size_t(to - data) < kWordRoom) {
+        store();
+        if (pastwidth) flush(f);
+        load();
+      }
+    }
   }
+  store();
   return false;
 }
 
@@ -161,32 +185,6 @@ void Decoder::loadwords(const SectionView& section) {
   }
   for (uint32_t c = used; c < filled_; ++c) local_[c] = Word();
   filled_ = used;
-}
-
-// Appends what the codes from `pos` on stand for (words, and the blank of
-// 0xFE) to the line that ends at data + size, a blank after each when
-// `blank`. Stops before a code of any other kind, or after the code that
-// takes the buffer's size past `stop`. Returns the position reached.
-uint32_t Decoder::appendwords(const uint8_t* text, uint32_t pos, uint32_t end, bool blank, char* data,
-                              size_t stop, size_t& size) const {
-  const uint8_t* code = text + pos;
-  const uint8_t* last = text + end;
-  char* to = data + size;
-  char* full = data + stop;
-  while (code < last) {
-    const Word* word = &local_[*code];
-    const uint8_t* from = word->text;
-    size_t n = word->size;
-    if (n == kStop) break;
-    ++code;
-    std::memcpy(to, from, kWordSlack);
-    if (n > kWordSlack) copyrest(to, from, n);
-    to[n] = ' ';
-    to += n + (blank ? 1 : 0);
-    if (to > full) break;
-  }
-  size = size_t(to - data);
-  return uint32_t(code - text);
 }
 
 // Applies the control code at the reader's position. Returns true when a

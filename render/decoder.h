@@ -73,8 +73,6 @@ class Decoder {
   void loadsection(Frame& f);
   bool decode(Frame& f, Sections& expand);
   void loadwords(const SectionView& section);
-  uint32_t appendwords(const uint8_t* text, uint32_t pos, uint32_t end, bool blank, char* data, size_t stop,
-                       size_t& size) const;
   bool control(Frame& f, Sections& expand);
   bool linebreak(Frame& f, Sections& expand);
   void escape(Frame& f, const Token& t);
