@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace ipf {
 
 namespace {
@@ -23,28 +27,21 @@ bool isblank(const char* s, size_t n) {
   return true;
 }
 
-// Flags the bytes of x that are blanks: bit 7 of each such byte is set.
-uint64_t blankbytes(uint64_t x) {
-  const uint64_t low7 = 0x7F7F7F7F7F7F7F7Fu;
-  x ^= 0x2020202020202020u;
-  return ~(((x & low7) + low7) | x | low7);
-}
-
 // The position of the last blank among s[from..n), or n when there is
-// none. Eight bytes at a time.
+// none. Where SSE2 is at hand, sixteen bytes at a time: the blank a full
+// line is cut at is nearly always among its last sixteen, so the search
+// takes one step, where steps of eight took one or two as the length of
+// the last word fell (3% of a conversion of the big benchmark book).
 size_t lastblank(const char* s, size_t from, size_t n) {
   size_t k = n;
-  for (; k - from >= 8; k -= 8) {
-    uint64_t eight;
-    std::memcpy(&eight, s + k - 8, 8);
-    if (uint64_t flags = blankbytes(eight)) {
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-      return k - 1 - size_t(__builtin_ctzll(flags) / 8);
-#else
-      return k - 8 + size_t((63 - __builtin_clzll(flags)) / 8);
-#endif
-    }
+#if defined(__SSE2__)
+  const __m128i blanks = _mm_set1_epi8(' ');
+  for (; k - from >= 16; k -= 16) {
+    const __m128i sixteen = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + k - 16));
+    if (const unsigned flags = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(sixteen, blanks))))
+      return k - 16 + size_t(31 - __builtin_clz(flags));
   }
+#endif
   for (; k > from; --k)
     if (s[k - 1] == ' ') return k - 1;
   return n;

@@ -40,6 +40,8 @@ const Case kCases[] = {
      "            one\r\n", "            two ", 0},
     {"long carried word", 0, 0, 10, 1, 0, 1, 0, "ab " + std::string(40, 'w') + " ", "ab\r\n",
      std::string(40, 'w') + " ", 0},
+    {"cut blank a step of sixteen back", 0, 0, 10, 1, 0, 1, 0, "x " + std::string(30, 'w') + " ", "x\r\n",
+     std::string(30, 'w') + " ", 0},
     {"long carried word after a wide lead", 18, 2, 24, 1, 0, 1, 0,
      std::string(20, ' ') + "a " + std::string(40, 'w'), std::string(20, ' ') + "a\r\n",
      std::string(60, 'w').replace(0, 20, 20, ' ') + " ", 0},
