@@ -10,12 +10,14 @@ namespace {
 // A line longer than this writes what it can ahead of its end.
 constexpr size_t kEarlyLine = size_t(1) << 20;
 
-// The slot size of the codes that end a run of words; words are shorter.
-constexpr uint32_t kStop = 256;
-
-// What the blank of 0xFE is copied from.
-const uint8_t kBlanks[kWordSlack] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
-                                     ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+// What the codes that are not words of the local word list point at, each
+// laid out as a dictionary word is, a length byte and kWordSlack readable
+// bytes: an empty word, the blank of 0xFE, and what ends a run of words,
+// known by its address.
+const uint8_t kEmptyWord[1 + kWordSlack] = {};
+const uint8_t kBlankWord[1 + kWordSlack] = {2,   ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                                            ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+const uint8_t kStopCode[1 + kWordSlack] = {};
 
 // Copies the bytes of a long word after its first kWordSlack.
 [[gnu::noinline]] void copyrest(char* to, const uint8_t* from, size_t n) {
@@ -26,8 +28,8 @@ const uint8_t kBlanks[kWordSlack] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
 
 Decoder::Decoder(const Book& book, Marks& marks, OutFile& out, const Options& options)
     : book_(book), marks_(marks), out_(out), options_(options), filler_(options, book.wordlf()) {
-  for (uint32_t code = kWordCodes; code <= 0xFF; ++code) local_[code] = Word{kBlanks, kStop};
-  local_[0xFE].size = 1;
+  for (uint32_t code = 0; code <= 0xFF; ++code) local_[code] = code < kWordCodes ? kEmptyWord : kStopCode;
+  local_[0xFE] = kBlankWord;
 }
 
 void Decoder::run(Sections sections) {
@@ -137,17 +139,18 @@ bool Decoder::decode(Frame& f, Sections& expand) {
 
   load();
   while (code < last) {
-    const Word& word = local_[*code];
-    const size_t n = word.size;
-    if (n == kStop) {
+    const uint8_t* word = local_[*code];
+    if (word == kStopCode) {
       store();
       if (control(f, expand)) return true;
       load();
       continue;
     }
     ++code;
-    std::memcpy(to, word.text, kWordSlack);
-    if (n > kWordSlack) copyrest(to, word.text, n);
+    // A length byte below 2 is no text.
+    const size_t n = word[0] > 1 ? word[0] - 1u : 0;
+    std::memcpy(to, word + 1, kWordSlack);
+    if (n > kWordSlack) copyrest(to, word + 1, n);
     to[n] = ' ';
     to += n + (blank ? 1 : 0);
     if (to > full) {
@@ -181,9 +184,9 @@ void Decoder::loadwords(const SectionView& section) {
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
     w = __builtin_bswap16(w);
 #endif
-    local_[c] = w < count ? Words::wordat(lengths[w]) : Word();
+    local_[c] = w < count ? lengths[w] : kEmptyWord;
   }
-  for (uint32_t c = used; c < filled_; ++c) local_[c] = Word();
+  for (uint32_t c = used; c < filled_; ++c) local_[c] = kEmptyWord;
   filled_ = used;
 }
 

@@ -89,11 +89,14 @@ class Decoder {
   const Options& options_;
   Filler filler_;
   LineBuffer buf_;
-  // What each text code appends in a run of words: the word of the current
-  // section's local word list for a word code (filled by loadwords()), one
-  // blank for 0xFE, and for the other codes a size of kStop, which ends
-  // the run.
-  Word local_[256];
+  // What each text code appends in a run of words, as the length byte of a
+  // word (helpfile/book.h, Words): the word of the current section's local
+  // word list for a word code (filled by loadwords()), an empty word past
+  // the list, a word of one blank for 0xFE; the other codes point at a
+  // mark that ends the run. A pointer an entry, one load of the length
+  // byte a word: the table is filled for every section, as many entries
+  // as the text has words.
+  const uint8_t* local_[256];
   uint32_t filled_ = 0;  // word codes below it may hold words
   std::vector<Frame> stack_;
 };
