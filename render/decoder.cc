@@ -13,11 +13,12 @@ constexpr size_t kEarlyLine = size_t(1) << 20;
 // What the codes that are not words of the local word list point at, each
 // laid out as a dictionary word is, a length byte and kWordSlack readable
 // bytes: an empty word, the blank of 0xFE, and what ends a run of words,
-// known by its address.
+// known by its address (its bytes differ from the empty word's, so that
+// no linker merges the two).
 const uint8_t kEmptyWord[1 + kWordSlack] = {};
 const uint8_t kBlankWord[1 + kWordSlack] = {2,   ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
                                             ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
-const uint8_t kStopCode[1 + kWordSlack] = {};
+const uint8_t kStopCode[1 + kWordSlack] = {0xFF};
 
 // Copies the bytes of a long word after its first kWordSlack.
 [[gnu::noinline]] void copyrest(char* to, const uint8_t* from, size_t n) {
