@@ -70,9 +70,9 @@ struct FontSpec {
 class BookBuilder {
  public:
   uint8_t signature = 0x01;
-  // The rest of the header. When any of these is set the header is the
-  // full 0x9B bytes, followed by the country block and the extended header
-  // with its tables; otherwise it ends at 0x4E.
+  // The rest of the header, which is the full 0x9B bytes, followed by the
+  // country block and the extended header with its tables when they are
+  // set.
   uint8_t versionmajor = 0;
   uint8_t versionminor = 0;
   std::string booktitle;  // at 0x6B, NUL-padded to 48 bytes

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "ipfdoc/commands.h"
+#include "ipfdoc/names.h"
+#include "ipfdoc/outputfile.h"
 
 namespace ipfdoc {
 
@@ -98,11 +100,26 @@ struct Settings {
   std::vector<std::string> args;
 };
 
+// A search's output must not replace a book of a folder it searches:
+// adds the identity of `output` to `inputs` when it is a help file inside
+// `folder`.
+void searchedfolder(const std::string& folder, const std::string& output, std::vector<FileId>& inputs) {
+  char* root = realpath(folder.c_str(), nullptr);
+  char* file = realpath(output.c_str(), nullptr);
+  FileId id;
+  if (root && file && ishelpfilename(file) && regularfileid(file, id)) {
+    std::string prefix = std::string(root) + "/";
+    if (std::strncmp(file, prefix.c_str(), prefix.size()) == 0) inputs.push_back(id);
+  }
+  std::free(root);
+  std::free(file);
+}
+
 }  // namespace
 
 int runcli(int argc, char** argv, std::FILE* out, std::FILE* err) {
   auto fail = [&](const std::string& what) {
-    std::fprintf(err, "ipfdoc: %s\n", what.c_str());
+    std::fprintf(err, "ipfdoc: %s\n", printable(what).c_str());
     return 2;
   };
   if (argc < 2) {
@@ -222,6 +239,10 @@ int runcli(int argc, char** argv, std::FILE* out, std::FILE* err) {
     std::fputs(usage, err);
     return 2;
   }
+  if (issearch && s.search.list && s.search.count) return fail("-l and -c cannot be given together");
+  auto report = [&](const Messages& messages) {
+    for (const std::string& m : messages.lines) std::fprintf(err, "ipfdoc: %s\n", printable(m).c_str());
+  };
   if (isfolder) {
     std::string folder = !s.output.empty() ? s.output : command == "html" ? "html" : ".";
     std::string text;
@@ -234,18 +255,25 @@ int runcli(int argc, char** argv, std::FILE* out, std::FILE* err) {
       messages.lines.push_back("out of memory");
     }
     bool writeok = std::fwrite(text.data(), 1, text.size(), out) == text.size() && std::fflush(out) == 0;
-    for (const std::string& m : messages.lines) std::fprintf(err, "ipfdoc: %s\n", m.c_str());
+    report(messages);
     return writeok ? status : fail("cannot write the output");
   }
 
-  // The output goes to stdout or, with -o, to a temporary file beside FILE
-  // that takes FILE's name only when the command succeeds.
+  // The output goes to stdout or, with -o, to FILE, which takes the
+  // output only when the command succeeds. It never replaces a book that
+  // the command reads.
+  Output output;
   std::FILE* target = out;
-  std::string tmp;
   if (!s.output.empty()) {
-    tmp = s.output + ".ipfdoc-tmp";
-    target = std::fopen(tmp.c_str(), "wb");
-    if (!target) return fail(s.output + ": cannot be written");
+    std::vector<FileId> inputs;
+    for (size_t k = issearch ? 1 : 0; k < (command == "text" ? 1 : s.args.size()); ++k) {
+      FileId id;
+      if (regularfileid(s.args[k], id)) inputs.push_back(id);
+      if (issearch) searchedfolder(s.args[k], s.output, inputs);
+    }
+    std::string error;
+    if (!output.open(s.output, inputs, error)) return fail(s.output + ": " + error);
+    target = output.stream();
   }
   bool writeok = true;
   auto emit = [&](std::string& chunk) {
@@ -289,17 +317,18 @@ int runcli(int argc, char** argv, std::FILE* out, std::FILE* err) {
     messages.lines.push_back("out of memory");
     status = 2;
   }
-  for (const std::string& m : messages.lines) std::fprintf(err, "ipfdoc: %s\n", m.c_str());
+  report(messages);
   if (s.output.empty()) {
     if (!writeok || std::fflush(out) != 0) return fail("cannot write the output");
     return status;
   }
-  writeok = std::fclose(target) == 0 && writeok;
   // A search that found nothing (1) still leaves its empty output.
-  if (status == 2 || !writeok || std::rename(tmp.c_str(), s.output.c_str()) != 0) {
-    std::remove(tmp.c_str());
+  if (status == 2 || !writeok) {
+    output.abandon();
     return status == 2 ? 2 : fail(s.output + ": cannot be written");
   }
+  std::string error;
+  if (!output.commit(error)) return fail(s.output + ": " + error);
   return status;
 }
 

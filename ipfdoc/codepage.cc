@@ -48,8 +48,11 @@ std::unique_ptr<CodePage> CodePage::open(int number) {
         if (b < 0x20 || b == 0x7F)
           page->table_[b] = b == 0x7F ? kDelete : kControlGlyphs[b];
         else
-          page->convert(page->table_[b], &byte, 1);
-        const std::string& g = page->table_[b];
+          page->iconvert(page->table_[b], &byte, 1);
+        // A C1 control that the page maps a byte to would act on a
+        // terminal.
+        std::string& g = page->table_[b];
+        if (g.size() == 2 && uint8_t(g[0]) == 0xC2 && uint8_t(g[1]) < 0xA0) g = kReplacement;
         Fixed& to = page->fixed_[b];
         to = Fixed{};
         page->fits_ = page->fits_ && g.size() < sizeof to.utf8;
@@ -81,8 +84,34 @@ void CodePage::append(std::string& out, const uint8_t* s, size_t n) const {
   out.resize(size_t(to - start));
 }
 
-// Through iconv; a byte or sequence the page does not map becomes U+FFFD.
+// Through iconv, as convert() does, with the control characters that
+// iconv passes through shown as a single-byte page shows them: C0 and DEL
+// as their glyphs (tab and line feed kept, carriage return dropped), C1 as
+// U+FFFD. Nothing that a book holds can act on a terminal.
 void CodePage::convert(std::string& out, const uint8_t* s, size_t n) const {
+  const size_t at = out.size();
+  iconvert(out, s, n);
+  auto control = [](uint8_t c) { return c < 0x20 || c == 0x7F || c == 0xC2; };
+  size_t k = at;
+  while (k < out.size() && !control(uint8_t(out[k]))) ++k;
+  if (k == out.size()) return;
+  std::string tail = out.substr(k);
+  out.resize(k);
+  for (size_t i = 0; i < tail.size(); ++i) {
+    uint8_t c = uint8_t(tail[i]);
+    if (c < 0x20)
+      out += kControlGlyphs[c];
+    else if (c == 0x7F)
+      out += kDelete;
+    else if (c == 0xC2 && i + 1 < tail.size() && uint8_t(tail[i + 1]) < 0xA0)
+      out += kReplacement, ++i;
+    else
+      out += char(c);
+  }
+}
+
+// Through iconv; a byte or sequence the page does not map becomes U+FFFD.
+void CodePage::iconvert(std::string& out, const uint8_t* s, size_t n) const {
   iconv_t cd = iconv_t(cd_);
   iconv(cd, nullptr, nullptr, nullptr, nullptr);
   char* in = reinterpret_cast<char*>(const_cast<uint8_t*>(s));

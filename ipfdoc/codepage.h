@@ -1,8 +1,9 @@
 // Text of a book's code page as UTF-8, through the system's iconv.
 //
-// Single-byte pages show bytes 0x01-0x1F and 0x7F as the glyphs the PC
-// code pages draw for them (0x07 a bullet, 0x10 a right pointer, ...),
-// except tab, which stays, 0x0A, a line break, and 0x0D, which is dropped.
+// Bytes 0x01-0x1F and 0x7F show as the glyphs the PC code pages draw for
+// them (0x07 a bullet, 0x10 a right pointer, ...), except tab, which
+// stays, 0x0A, a line break, and 0x0D, which is dropped; on double-byte
+// pages too. No C1 control comes out: the text can be sent to a terminal.
 #pragma once
 
 #include <cstddef>
@@ -38,6 +39,7 @@ class CodePage {
  private:
   CodePage(int number, void* cd, bool singlebyte) : number_(number), cd_(cd), singlebyte_(singlebyte) {}
   void convert(std::string& out, const uint8_t* s, size_t n) const;
+  void iconvert(std::string& out, const uint8_t* s, size_t n) const;
 
   int number_;
   void* cd_;  // iconv_t

@@ -42,6 +42,9 @@ struct SearchRequest {
   int codepage = 0;
 };
 
+// Whether a search of a folder takes the file `path`: its name ends in
+// .inf or .hlp, in any case.
+bool ishelpfilename(const std::string& path);
 // Returns 0 when something was found, 1 when nothing was, 2 on any error.
 int search(const std::vector<std::string>& paths, const SearchRequest& request, std::string& out,
            Messages& messages);
@@ -58,8 +61,9 @@ int html(const std::vector<std::string>& paths, const std::string& folder, int c
 
 // The PNG file name of the picture at `offset` from the image base.
 std::string picturename(uint32_t offset);
-// Makes the folder `path`, and its parents, unless it is there; false with
-// `error` when it cannot be made or is not a folder.
-bool makefolder(const std::string& path, std::string& error);
+// The message for the pictures that a book's budget of decoded pixels
+// left out.
+class PictureBudget;
+std::string overbudget(const PictureBudget& budget);
 
 }  // namespace ipfdoc

@@ -21,10 +21,18 @@
 #include "ipfdoc/commands.h"
 #include "ipfdoc/fold.h"
 #include "ipfdoc/json.h"
+#include "ipfdoc/names.h"
 #include "ipfdoc/openbook.h"
 #include "ipfdoc/pagefold.h"
 
 namespace ipfdoc {
+
+bool ishelpfilename(const std::string& path) {
+  size_t dot = path.find_last_of("./");
+  if (dot == std::string::npos || path[dot] != '.') return false;
+  std::string ext = asciilower(path.substr(dot));
+  return ext == ".inf" || ext == ".hlp";
+}
 
 namespace {
 
@@ -249,25 +257,35 @@ void standintext(const ipf::Book& book, uint32_t i, StandinWords& words, const P
   });
 }
 
-bool ishelpfile(const std::filesystem::path& p) {
-  std::string ext = asciilower(p.extension().string());
-  return ext == ".inf" || ext == ".hlp";
+// The help files of `folder` and its sub-folders into `found`; a folder
+// that cannot be read is reported and the walk goes on, as grep's does.
+// Links to folders are not followed: a walk cannot go round.
+void walk(const std::filesystem::path& folder, std::vector<std::string>& found, Messages& messages,
+          bool& failed) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::directory_iterator it(folder, ec), end;
+  for (; !ec && it != end; it.increment(ec)) {
+    std::error_code kind;
+    fs::file_status st = it->symlink_status(kind);
+    if (fs::is_directory(st))
+      walk(it->path(), found, messages, failed);
+    else if (ishelpfilename(it->path().string()) && it->is_regular_file(kind))
+      found.push_back(it->path().string());
+  }
+  if (ec) {
+    messages.add(folder.string(), ec.message());
+    failed = true;
+  }
 }
 
 // The books a path names: itself, or the help files of a folder and its
 // sub-folders, in name order.
 std::vector<std::string> books(const std::string& path, Messages& messages, bool& failed) {
-  namespace fs = std::filesystem;
   std::error_code ec;
-  if (!fs::is_directory(path, ec)) return {path};
+  if (!std::filesystem::is_directory(path, ec)) return {path};
   std::vector<std::string> found;
-  for (fs::recursive_directory_iterator it(path, fs::directory_options::skip_permission_denied, ec), end;
-       !ec && it != end; it.increment(ec))
-    if (it->is_regular_file(ec) && ishelpfile(it->path())) found.push_back(it->path().string());
-  if (ec) {
-    messages.add(path, ec.message());
-    failed = true;
-  }
+  walk(path, found, messages, failed);
   std::sort(found.begin(), found.end());
   return found;
 }
@@ -392,14 +410,19 @@ void searchbook(const std::string& path, const Query& q, Folds& folds, BookResul
     std::string snip =
         at == std::string::npos ? "" : snippet(utf8text, at, q.pattern.size(), q.request.colour);
     if (q.request.json)
-      r.out += "{\"book\":" + jsonstring(path) + ",\"heading\":" + std::to_string(i + 1) +
+      r.out += "{\"book\":" + jsonstring(utf8name(path)) + ",\"heading\":" + std::to_string(i + 1) +
                ",\"title\":" + jsonstring(utf8title) + ",\"snippet\":" + jsonstring(snip) + "}\n";
     else
-      r.out += path + ":" + std::to_string(i + 1) + ":" + utf8title + ": " + snip + "\n";
+      r.out += printable(path) + ":" + std::to_string(i + 1) + ":" + utf8title + ": " + snip + "\n";
   }
   r.found = count != 0;
-  if (q.request.list && count) r.out += path + "\n";
-  if (q.request.count) r.out += path + ":" + std::to_string(count) + "\n";
+  if (q.request.list && count)
+    r.out += q.request.json ? "{\"book\":" + jsonstring(utf8name(path)) + "}\n" : printable(path) + "\n";
+  if (q.request.count)
+    r.out += q.request.json
+                 ? "{\"book\":" + jsonstring(utf8name(path)) + ",\"count\":" + std::to_string(count) + "}\n"
+                 : printable(path) + ":" + std::to_string(count) + "\n";
+  if (reportdamage(*b, r.messages)) r.failed = true;
 }
 
 // Searches the books on two threads when there are two processors; each

@@ -20,12 +20,7 @@
 // Folder names come from the books' file names, reduced to letters, digits,
 // '-' and '_'; file names from numbers. Files are created without following
 // symbolic links, so everything written stays inside DIR.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -36,10 +31,13 @@
 #include "ipfdoc/fold.h"
 #include "ipfdoc/htmllayout.h"
 #include "ipfdoc/json.h"
+#include "ipfdoc/names.h"
 #include "ipfdoc/openbook.h"
+#include "ipfdoc/outputfile.h"
 #include "ipfdoc/panels.h"
 #include "ipfdoc/picture.h"
 #include "ipfdoc/png.h"
+#include "ipfdoc/survey.h"
 
 namespace ipfdoc {
 
@@ -178,64 +176,6 @@ Picture icon() {
   return p;
 }
 
-// A file of the export, written in pieces: created or replaced, never
-// through a symbolic link.
-class ExportFile {
- public:
-  ExportFile() = default;
-  ExportFile(const ExportFile&) = delete;
-  ExportFile& operator=(const ExportFile&) = delete;
-  ~ExportFile() {
-    if (fd_ >= 0) close(fd_);
-  }
-  bool open(const std::string& path, std::string& error) {
-    path_ = path;
-    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
-    return fd_ >= 0 || fail(error);
-  }
-  bool append(const std::string& bytes, std::string& error) {
-    for (size_t done = 0; done < bytes.size();) {
-      ssize_t n = write(fd_, bytes.data() + done, bytes.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return fail(error);
-      done += size_t(n);
-    }
-    return true;
-  }
-  bool finish(std::string& error) {
-    int fd = fd_;
-    fd_ = -1;
-    return close(fd) == 0 || fail(error);
-  }
-
- private:
-  bool fail(std::string& error) {
-    error = path_ + ": " + std::strerror(errno);
-    return false;
-  }
-  std::string path_;
-  int fd_ = -1;
-};
-
-bool writefile(const std::string& path, const std::string& bytes, std::string& error) {
-  ExportFile f;
-  return f.open(path, error) && f.append(bytes, error) && f.finish(error);
-}
-
-// A folder inside the export: made unless there, and never a symbolic link.
-bool innerfolder(const std::string& path, std::string& error) {
-  if (mkdir(path.c_str(), 0777) != 0 && errno != EEXIST) {
-    error = path + ": " + std::strerror(errno);
-    return false;
-  }
-  struct stat info;
-  if (lstat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-    error = path + ": is not a folder";
-    return false;
-  }
-  return true;
-}
-
 std::string basename(const std::string& path) {
   size_t slash = path.find_last_of("/\\");
   return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -251,6 +191,14 @@ std::string foldername(const std::string& path) {
     name += keep ? c : '_';
   }
   return name.empty() ? "book" : name;
+}
+
+// Whether heading i gets a page: one whose entry lies outside the
+// heading block or the file has nothing to show, and a header that
+// declares thousands of them past the end of a small file must not make
+// thousands of pages.
+bool haspage(const ipf::Book& book, uint32_t i) {
+  return headinginblock(book, i) && book.headoffset(i) < book.file().size();
 }
 
 bool ispunct7(char c) {
@@ -314,19 +262,21 @@ class Exporter {
   void external(size_t n, uint8_t book, const std::string& id, std::string& href, std::string& name);
   bool write(const std::string& path, const std::string& bytes) {
     std::string error;
-    if (writefile(path, bytes, error)) return true;
-    messages_.lines.push_back(error);
+    if (writenew(path, bytes, inputs_, error)) return true;
+    messages_.add(path, error);
     return false;
   }
 
   std::string dir_;
   Messages& messages_;
+  std::vector<FileId> inputs_;  // the books: no file of the export replaces one
   std::vector<ExportBook> books_;
   int status_ = 0;
   // Pictures of the book being exported: offset -> its markup.
   std::map<uint32_t, std::string> pictures_;
   bool imagesfolder_ = false;
-  ExportFile index_;  // search-index.js, written book by book
+  std::optional<PictureBudget> budget_;  // of the book being exported
+  NewFile index_;                        // search-index.js, written book by book
   // Links into other books: (book file name in small letters, id) -> the
   // address, "" when the book is not exported.
   std::map<std::pair<std::string, std::string>, std::string> links_;
@@ -336,7 +286,7 @@ void Exporter::prepare(ExportBook& b) {
   const ipf::Book& book = b.open->book;
   const ipf::Header& h = book.header();
   b.title = b.open->text(h.title, strnlen(reinterpret_cast<const char*>(h.title), sizeof h.title));
-  if (b.title.find_first_not_of(' ') == std::string::npos) b.title = basename(b.open->path);
+  if (b.title.find_first_not_of(' ') == std::string::npos) b.title = printable(basename(b.open->path));
   b.words.resize(book.words().size());
   for (size_t w = 0; w < b.words.size(); ++w)
     b.words[w] = b.open->text(book.words()[w].text, book.words()[w].size);
@@ -393,6 +343,8 @@ int Exporter::run(const std::vector<std::string>& paths, int codepage) {
       continue;
     }
     if (!b.open->warning.empty()) messages_.add(path, b.open->warning);
+    FileId id;
+    if (regularfileid(path, id)) inputs_.push_back(id);
     std::string name = foldername(path);
     for (int k = 2; !taken.insert(asciilower(name)).second; ++k)
       name = foldername(path) + "-" + std::to_string(k);
@@ -400,16 +352,19 @@ int Exporter::run(const std::vector<std::string>& paths, int codepage) {
     prepare(b);
     books_.push_back(std::move(b));
   }
+  // When no book can be read, nothing is written: a site already there
+  // stays as it was.
+  if (books_.empty()) return 2;
   std::string error;
-  if (!index_.open(dir_ + "/search-index.js", error) ||
+  if (!index_.open(dir_ + "/search-index.js", inputs_, error) ||
       !index_.append("var ipfdocIndex = {\"books\": []};\n", error)) {
-    messages_.lines.push_back(error);
+    messages_.add(dir_ + "/search-index.js", error);
     return 2;
   }
   for (size_t n = 0; n < books_.size(); ++n)
     if (!exportbook(n)) return 2;
   if (!index_.finish(error)) {
-    messages_.lines.push_back(error);
+    messages_.add(dir_ + "/search-index.js", error);
     return 2;
   }
   std::string search =
@@ -429,13 +384,14 @@ bool Exporter::exportbook(size_t n) {
   const ipf::Book& book = b.open->book;
   std::string error;
   if (!innerfolder(dir_ + "/" + b.folder, error)) {
-    messages_.lines.push_back(error);
+    messages_.add(dir_ + "/" + b.folder, error);
     return false;
   }
   pictures_.clear();
   imagesfolder_ = false;
+  budget_.emplace(book.file().size());
   HtmlTargets targets;
-  targets.heading = [&](uint32_t i) { return i < book.headcount() ? b.href(i) : ""; };
+  targets.heading = [&](uint32_t i) { return i < book.headcount() && haspage(book, i) ? b.href(i) : ""; };
   targets.title = [&](uint32_t i) { return i < b.titles.size() ? b.titles[i] : ""; };
   targets.external = [&, n](uint8_t other, const std::string& id, std::string& href, std::string& name) {
     external(n, other, id, href, name);
@@ -444,15 +400,18 @@ bool Exporter::exportbook(size_t n) {
   HtmlLayout layout(book, b.words, targets);
   std::string html;  // one buffer for every page, which keeps its room
   for (uint32_t i = 0; i < book.headcount(); i = b.ends[i]) {
+    if (!haspage(book, i)) continue;
     page(n, i, layout, html);
     if (!write(dir_ + "/" + b.folder + "/h" + std::to_string(i + 1) + ".html", html)) return false;
   }
   std::string part;
   wordindex(b, part);
   if (!index_.append(part, error)) {
-    messages_.lines.push_back(error);
+    messages_.add(dir_ + "/search-index.js", error);
     return false;
   }
+  if (budget_->refused()) messages_.add(b.open->path, overbudget(*budget_));
+  if (budget_->refused() || reportdamage(*b.open, messages_)) status_ = 2;
   return write(dir_ + "/" + b.folder + "/index.html", contents(b));
 }
 
@@ -482,7 +441,7 @@ void Exporter::page(size_t n, uint32_t first, HtmlLayout& layout, std::string& o
   std::string nav = "<nav class=\"pn\">";
   if (book.level(first) > 0) {
     for (uint32_t p = first; p-- > 0;)
-      if (book.level(b.pages[p]) > 0) {
+      if (book.level(b.pages[p]) > 0 && haspage(book, b.pages[p])) {
         nav += "<a rel=\"prev\" href=\"h" + std::to_string(b.pages[p] + 1) + ".html\">Previous</a>";
         break;
       }
@@ -491,7 +450,7 @@ void Exporter::page(size_t n, uint32_t first, HtmlLayout& layout, std::string& o
                                : "<a rel=\"up\" href=\"index.html\">Contents</a>";
   if (book.level(first) > 0) {
     for (uint32_t q = b.ends[first]; q < book.headcount(); q = b.ends[q])
-      if (book.level(q) > 0) {
+      if (book.level(q) > 0 && haspage(book, q)) {
         nav += "<a rel=\"next\" href=\"h" + std::to_string(q + 1) + ".html\">Next</a>";
         break;
       }
@@ -507,7 +466,7 @@ void Exporter::page(size_t n, uint32_t first, HtmlLayout& layout, std::string& o
   }
   std::string children;
   for (uint32_t c = b.ends[first]; c < book.headcount() && book.level(c) > book.level(first); ++c)
-    if (b.parents[c] == int64_t(first)) children += "<li>" + link(c) + "</li>\n";
+    if (b.parents[c] == int64_t(first) && haspage(book, c)) children += "<li>" + link(c) + "</li>\n";
   if (!children.empty()) out += "<ul class=\"sub\">\n" + children + "</ul>\n";
   out += "</main>\n" + nav + "</body>\n</html>\n";
 }
@@ -533,7 +492,7 @@ std::string Exporter::contents(const ExportBook& b) {
   };
   for (uint32_t i = 0; i < book.headcount(); ++i) {
     ipf::HeadingEntry h = book.heading(i);
-    if (h.level() == 0) continue;
+    if (h.level() == 0 || !haspage(book, i)) continue;
     close(b.parents[i]);
     uint32_t next = i + 1;
     while (next < book.headcount() && book.level(next) == 0) ++next;
@@ -651,17 +610,20 @@ std::string Exporter::picture(size_t n, uint32_t offset) {
   const ExportBook& b = books_[n];
   const ipf::Book& book = b.open->book;
   Picture p;
-  std::string error, markup = "<span class=\"nopic\">[picture]</span>";
+  std::string error, markup = "<span class=\"nopic\">[picture]</span>", png;
   std::string folder = dir_ + "/" + b.folder + "/images";
-  if (!decodepicture(book.file(), uint64_t(book.header().imagebase) + offset, p, error)) {
-    messages_.add(b.open->path, "picture at offset " + std::to_string(offset) + ": " + error);
+  const uint32_t refused = budget_->refused();
+  if (!decodepicture(book.file(), uint64_t(book.header().imagebase) + offset, p, error, &*budget_) ||
+      !encodepng(p, png, error)) {
+    if (budget_->refused() == refused)
+      messages_.add(b.open->path, "picture at offset " + std::to_string(offset) + ": " + error);
     status_ = 2;
   } else if ((imagesfolder_ = imagesfolder_ || innerfolder(folder, error)) &&
-             writepng(p, folder + "/" + picturename(offset), error)) {
+             writenew(folder + "/" + picturename(offset), png, inputs_, error)) {
     markup = "<img src=\"images/" + picturename(offset) + "\" width=\"" + std::to_string(p.width) +
              "\" height=\"" + std::to_string(p.height) + "\" alt=\"picture\"/>";
   } else {
-    messages_.add(folder, error);
+    messages_.add(imagesfolder_ ? folder + "/" + picturename(offset) : folder, error);
     status_ = 2;
   }
   pictures_[offset] = markup;
@@ -672,18 +634,20 @@ std::string Exporter::picture(size_t n, uint32_t offset) {
 // file name, any case, any folder), by its panel number or panel name.
 void Exporter::external(size_t n, uint8_t other, const std::string& id, std::string& href,
                         std::string& name) {
-  const std::vector<std::string>& ext = books_[n].open->book.externalbooks();
+  const OpenBook& from = *books_[n].open;
+  const std::vector<std::string>& ext = from.book.externalbooks();
   if (other >= ext.size()) return;
-  name = basename(ext[other]);
+  const std::string file = basename(ext[other]);
+  name = from.text(reinterpret_cast<const uint8_t*>(file.data()), file.size());
   // Each link is resolved once: a panel name is looked up word by word.
-  auto known = links_.find({asciilower(name), id});
+  auto known = links_.find({asciilower(file), id});
   if (known != links_.end()) {
     href = known->second;
     return;
   }
-  std::string& resolved = links_[{asciilower(name), id}];
+  std::string& resolved = links_[{asciilower(file), id}];
   for (const ExportBook& target : books_) {
-    if (asciilower(basename(target.open->path)) != asciilower(name)) continue;
+    if (asciilower(basename(target.open->path)) != asciilower(file)) continue;
     const ipf::Book& book = target.open->book;
     bool number = !id.empty() && id.size() <= 5 && id.find_first_not_of("0123456789") == std::string::npos;
     int64_t heading = number && std::stoul(id) <= 0xFFFF ? panelheading(book, uint16_t(std::stoul(id)))
@@ -700,15 +664,16 @@ bool Exporter::writeindex() {
   out += "<table>\n<tr><th>Title</th><th>File</th><th>Headings</th></tr>\n";
   for (const ExportBook& b : books_)
     out += "<tr><td><a href=\"" + b.folder + "/index.html\">" + htmlescape(b.title) + "</a></td><td>" +
-           htmlescape(basename(b.open->path)) + "</td><td>" + std::to_string(b.open->book.headcount()) +
-           "</td></tr>\n";
+           htmlescape(printable(basename(b.open->path))) + "</td><td>" +
+           std::to_string(b.open->book.headcount()) + "</td></tr>\n";
   out += "</table>\n</main>\n</body>\n</html>\n";
-  std::string error;
-  if (!writepng(icon(), dir_ + "/icon.png", error)) {
+  std::string error, png;
+  if (!encodepng(icon(), png, error)) {
     messages_.add(dir_ + "/icon.png", error);
     return false;
   }
-  return write(dir_ + "/index.html", out) && write(dir_ + "/ipfdoc.css", kStyle);
+  return write(dir_ + "/icon.png", png) && write(dir_ + "/index.html", out) &&
+         write(dir_ + "/ipfdoc.css", kStyle);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "ipfdoc/commands.h"
 #include "ipfdoc/json.h"
+#include "ipfdoc/names.h"
 #include "ipfdoc/openbook.h"
 #include "ipfdoc/survey.h"
 
@@ -32,7 +33,7 @@ void describe(const OpenBook& b, const Survey& s, bool json, std::string& out) {
   for (const std::string& e : book.externalbooks())
     books.push_back(b.text(reinterpret_cast<const uint8_t*>(e.data()), e.size()));
   if (json) {
-    out += "{\"path\":" + jsonstring(b.path) + ",\"kind\":" + jsonstring(kind) +
+    out += "{\"path\":" + jsonstring(utf8name(b.path)) + ",\"kind\":" + jsonstring(kind) +
            ",\"title\":" + jsonstring(booktitle(b)) + ",\"version\":" + jsonstring(version) +
            ",\"codepage\":" + std::to_string(b.codepagenumber) +
            ",\"country\":" + std::to_string(book.country()) +
@@ -48,7 +49,7 @@ void describe(const OpenBook& b, const Survey& s, bool json, std::string& out) {
     out += "]}\n";
     return;
   }
-  out += b.path + "\n";
+  out += printable(b.path) + "\n";
   out += "  kind:             " + kind + "\n";
   out += "  title:            " + booktitle(b) + "\n";
   out += "  format version:   " + version + "\n";
@@ -85,7 +86,8 @@ int info(const std::vector<std::string>& paths, bool json, int codepage, std::st
     Survey s = survey(b->book);
     describe(*b, s, json, out);
     for (const Problem& p : s.problems) messages.add(path, "damaged: at " + hex(p.offset) + ": " + p.what);
-    if (!s.problems.empty()) status = 2;
+    if (b->file.changed()) messages.add(path, "changed while it was read: what was shown may be incomplete");
+    if (!s.problems.empty() || b->file.changed()) status = 2;
   }
   return status;
 }

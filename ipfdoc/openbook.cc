@@ -1,10 +1,14 @@
 #include "ipfdoc/openbook.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <map>
+
+#include "ipfdoc/survey.h"
 
 namespace ipfdoc {
 
@@ -28,7 +32,28 @@ std::shared_ptr<CodePage> pageconverter(int number) {
   return page;
 }
 
+// Whether a file whose size reads as 0 gives bytes all the same, as the
+// files of /proc do.
+bool readsany(const std::string& path) {
+  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  char c;
+  bool any = read(fd, &c, 1) == 1;
+  close(fd);
+  return any;
+}
+
 }  // namespace
+
+bool reportdamage(const OpenBook& b, Messages& messages) {
+  size_t problems = structuralproblems(b.book).size();
+  if (problems)
+    messages.add(b.path, "damaged: " + std::to_string(problems) + (problems == 1 ? " problem" : " problems") +
+                             " (see ipfdoc info)");
+  bool changed = b.file.changed();
+  if (changed) messages.add(b.path, "changed while it was read: what was shown may be incomplete");
+  return problems || changed;
+}
 
 std::unique_ptr<OpenBook> openbook(const std::string& path, int codepage, std::string& error,
                                    ipf::InFile::Hold hold) {
@@ -49,7 +74,9 @@ std::unique_ptr<OpenBook> openbook(const std::string& path, int codepage, std::s
   }
   const ipf::Bytes& bytes = b->file.bytes();
   if (bytes.size() == 0) {
-    error = "is empty";
+    error = S_ISREG(info.st_mode) && !readsany(path)
+                ? "is empty"
+                : "is not a regular file of help data (its size is unknown)";
     return nullptr;
   }
   if (!ipf::signature(bytes)) {

@@ -8,6 +8,7 @@
 #include "helpfile/book.h"
 #include "helpfile/infile.h"
 #include "ipfdoc/codepage.h"
+#include "ipfdoc/commands.h"
 
 namespace ipfdoc {
 
@@ -27,6 +28,12 @@ struct OpenBook {
 // overrides the book's own code page when not 0.
 std::unique_ptr<OpenBook> openbook(const std::string& path, int codepage, std::string& error,
                                    ipf::InFile::Hold hold = ipf::InFile::Hold::Map);
+
+// Reports, once, what makes what was shown of the book incomplete: its
+// structural problems, counted (`ipfdoc info` lists them), and a file that
+// changed while it was read. True when there was any: the command then
+// ends with status 2.
+bool reportdamage(const OpenBook& b, Messages& messages);
 
 // The book's code page: the default font's, else the country block's, else
 // 850.

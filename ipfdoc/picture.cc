@@ -182,7 +182,8 @@ bool blocksstart(const ipf::Bytes& file, uint64_t data, size_t rowsize) {
 
 }  // namespace
 
-bool decodepicture(const ipf::Bytes& file, uint64_t at, Picture& out, std::string& error) {
+bool decodepicture(const ipf::Bytes& file, uint64_t at, Picture& out, std::string& error,
+                   PictureBudget* budget) {
   out = Picture();
   if (file.le16(at) == kArray) at += 14;  // the first version of an array
   if (at + 26 > file.size()) {
@@ -219,6 +220,10 @@ bool decodepicture(const ipf::Bytes& file, uint64_t at, Picture& out, std::strin
   constexpr uint64_t kMaxPixels = uint64_t(1) << 24;
   if (width == 0 || height == 0 || width > 0xFFFF || height > 0xFFFF || width * height > kMaxPixels) {
     error = "a size of " + std::to_string(width) + "x" + std::to_string(height);
+    return false;
+  }
+  if (budget && !budget->take(width * height)) {
+    error = "past the book's budget of decoded pixels";
     return false;
   }
   const size_t rowsize = size_t((bpp * width + 31) / 32 * 4);

@@ -11,6 +11,7 @@
 // run-length or LZW coded (see picture.cc).
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -40,10 +41,42 @@ struct Picture {
   }
 };
 
+// The pixels that one book's pictures may decode to: 256 per byte of the
+// book (the richest real book places 27), and always one picture, up to
+// decodepicture()'s cap of 16 million pixels. A book of a few bytes that
+// places one big compressed picture many times, or many headers that share
+// one block of rows, is then drawn only as far as its bytes justify.
+class PictureBudget {
+ public:
+  explicit PictureBudget(uint64_t filesize) : left_(filesize * kPerByte) {}
+  static constexpr uint64_t kPerByte = 256;
+
+  // Takes `pixels` from the budget; false, and counted, when they are
+  // past it.
+  bool take(uint64_t pixels) {
+    if (pixels > left_ && !first_) {
+      ++refused_;
+      return false;
+    }
+    left_ -= std::min(left_, pixels);
+    first_ = false;
+    return true;
+  }
+  // The pictures refused so far.
+  uint32_t refused() const { return refused_; }
+
+ private:
+  uint64_t left_;
+  bool first_ = true;
+  uint32_t refused_ = 0;
+};
+
 // Decodes the picture whose header starts at file offset `at`. On damage
 // returns false and sets `error` to what is wrong; nothing is read outside
-// the file and no more is allocated than its bytes can decode to.
-bool decodepicture(const ipf::Bytes& file, uint64_t at, Picture& out, std::string& error);
+// the file and no more is allocated than its bytes can decode to. With a
+// budget, a picture past it is not decoded (and budget->refused() grows).
+bool decodepicture(const ipf::Bytes& file, uint64_t at, Picture& out, std::string& error,
+                   PictureBudget* budget = nullptr);
 
 // Where a picture escape places its picture.
 struct Placement {

@@ -2,26 +2,42 @@
 
 #include <png.h>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <vector>
 
 namespace ipfdoc {
 
 namespace {
 
+// Where libpng's callbacks write: the file's bytes, and its reason when it
+// gives up.
+struct Sink {
+  std::string& png;
+  std::string error;
+};
+
+void writebytes(png_structp png, png_bytep data, size_t n) {
+  static_cast<Sink*>(png_get_io_ptr(png))->png.append(reinterpret_cast<const char*>(data), n);
+}
+void flushbytes(png_structp) {}
+// libpng's reason is kept for the caller's message, never printed by
+// libpng itself; its warnings are of no use to a reader.
+void onerror(png_structp png, png_const_charp what) {
+  static_cast<Sink*>(png_get_error_ptr(png))->error = what;
+  png_longjmp(png, 1);
+}
+void onwarning(png_structp, png_const_charp) {}
+
 // libpng reports errors by a long jump back into the function that set it
 // up; writerows() keeps only plain values on its frame for that reason.
-bool writerows(std::FILE* f, const Picture& picture, png_bytep* rows, png_colorp colours) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+bool writerows(Sink* sink, const Picture& picture, png_bytep* rows, png_colorp colours) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, sink, onerror, onwarning);
   if (!png) return false;
   png_infop info = png_create_info_struct(png);
   if (!info || setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
     return false;
   }
-  png_init_io(png, f);
+  png_set_write_fn(png, sink, writebytes, flushbytes);
   if (picture.indexed()) {
     // The stored palette and an index per pixel, unfiltered, as palette
     // images compress best.
@@ -46,7 +62,7 @@ bool writerows(std::FILE* f, const Picture& picture, png_bytep* rows, png_colorp
 
 }  // namespace
 
-bool writepng(const Picture& picture, const std::string& path, std::string& error) {
+bool encodepng(const Picture& picture, std::string& png, std::string& error) {
   const size_t rowbytes = size_t(picture.width) * (picture.indexed() ? 1 : 3);
   std::vector<png_bytep> rows(picture.height);
   for (uint32_t y = 0; y < picture.height; ++y)
@@ -54,18 +70,10 @@ bool writepng(const Picture& picture, const std::string& path, std::string& erro
   std::vector<png_color> colours(picture.palette.size() / 3);
   for (size_t k = 0; k < colours.size(); ++k)
     colours[k] = {picture.palette[3 * k], picture.palette[3 * k + 1], picture.palette[3 * k + 2]};
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) {
-    error = std::strerror(errno);
-    return false;
-  }
-  bool ok = writerows(f, picture, rows.data(), colours.data());
-  ok = std::fclose(f) == 0 && ok;
-  if (!ok) {
-    error = "cannot be written";
-    std::remove(path.c_str());
-  }
-  return ok;
+  Sink sink{png, {}};
+  if (writerows(&sink, picture, rows.data(), colours.data())) return true;
+  error = sink.error.empty() ? "cannot be made as PNG" : "cannot be made as PNG: " + sink.error;
+  return false;
 }
 
 }  // namespace ipfdoc

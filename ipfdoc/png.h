@@ -1,4 +1,4 @@
-// Pictures written as PNG files, through libpng.
+// Pictures as PNG files, made through libpng.
 #pragma once
 
 #include <string>
@@ -7,8 +7,8 @@
 
 namespace ipfdoc {
 
-// Writes `picture` to `path` as an 8-bit RGB PNG; false with `error` set
-// when the file cannot be written.
-bool writepng(const Picture& picture, const std::string& path, std::string& error);
+// Appends `picture` to `png` as a PNG file (8 bits per channel, the
+// palette kept); false with `error` set to libpng's reason when it cannot.
+bool encodepng(const Picture& picture, std::string& png, std::string& error);
 
 }  // namespace ipfdoc

@@ -21,5 +21,10 @@ struct Survey {
 };
 
 Survey survey(const ipf::Book& book);
+// Whether heading i's entry lies in the heading block.
+bool headinginblock(const ipf::Book& book, uint32_t i);
+// The structural problems alone, without the walk over the text that
+// finds the pictures.
+std::vector<Problem> structuralproblems(const ipf::Book& book);
 
 }  // namespace ipfdoc

@@ -210,7 +210,7 @@ int text(const std::string& path, const TextRequest& request, std::string& out, 
   // made once.
   if (request.flush) out.reserve(out.size() + 2 * kFlushAt);
   inchunks(chosen.size(), width, book, words, b->codepage->number(), layoutchunk, emit);
-  return 0;
+  return reportdamage(*b, messages) ? 2 : 0;
 }
 
 }  // namespace ipfdoc

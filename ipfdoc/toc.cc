@@ -35,7 +35,7 @@ int toc(const std::string& path, bool json, int codepage, std::string& out, Mess
       out += "  (hidden)";
     out += "\n";
   }
-  return 0;
+  return reportdamage(*b, messages) ? 2 : 0;
 }
 
 }  // namespace ipfdoc

@@ -1,0 +1,228 @@
+#include "ipfdoc/outputfile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+
+namespace ipfdoc {
+
+namespace {
+
+FileId idof(const struct stat& info) { return {uint64_t(info.st_dev), uint64_t(info.st_ino)}; }
+
+bool isinput(const struct stat& info, const std::vector<FileId>& inputs) {
+  for (const FileId& id : inputs)
+    if (id == idof(info)) return true;
+  return false;
+}
+
+const char kInput[] = "is one of the books read: not replaced";
+
+std::string folderof(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The file that `path` leads to when it is a symbolic link (links of links
+// followed; a link to nothing leads to the file it names); `path` itself
+// otherwise. False with `error` when the links go round.
+bool linktarget(std::string path, std::string& target, std::string& error) {
+  for (int depth = 0; depth < 40; ++depth) {
+    struct stat info;
+    if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+      target = path;
+      return true;
+    }
+    char link[PATH_MAX];
+    ssize_t n = readlink(path.c_str(), link, sizeof link - 1);
+    if (n < 0) {
+      error = std::strerror(errno);
+      return false;
+    }
+    std::string to(link, size_t(n));
+    path = to[0] == '/' ? to : folderof(path) + "/" + to;
+  }
+  error = std::strerror(ELOOP);
+  return false;
+}
+
+// The permissions a new file gets: 0666 less the process's umask.
+mode_t newfilemode() {
+  mode_t mask = umask(022);
+  umask(mask);
+  return 0666 & ~mask;
+}
+
+}  // namespace
+
+bool regularfileid(const std::string& path, FileId& id) {
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  id = idof(info);
+  return true;
+}
+
+NewFile::~NewFile() {
+  if (fd_ >= 0) close(fd_);
+}
+
+bool NewFile::open(const std::string& path, const std::vector<FileId>& inputs, std::string& error) {
+  // Not emptied on opening: what is there is looked at first. O_NONBLOCK
+  // keeps a FIFO planted in the folder from holding the export up.
+  fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+  struct stat info;
+  if (fd_ < 0) {
+    error = errno == ELOOP && lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)
+                ? "is a symbolic link: not written through it"
+                : std::strerror(errno);
+    return false;
+  }
+  if (fstat(fd_, &info) != 0) {
+    error = std::strerror(errno);
+  } else if (!S_ISREG(info.st_mode)) {
+    error = "is not a regular file: not replaced";
+  } else if (info.st_nlink > 1) {
+    error = "has other names (hard links): not written through them";
+  } else if (isinput(info, inputs)) {
+    error = kInput;
+  } else if (ftruncate(fd_, 0) != 0) {
+    error = std::strerror(errno);
+  } else {
+    return true;
+  }
+  close(fd_);
+  fd_ = -1;
+  return false;
+}
+
+bool NewFile::append(const std::string& bytes, std::string& error) {
+  for (size_t done = 0; done < bytes.size();) {
+    ssize_t n = write(fd_, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      error = std::strerror(n < 0 ? errno : EIO);
+      return false;
+    }
+    done += size_t(n);
+  }
+  return true;
+}
+
+bool NewFile::finish(std::string& error) {
+  int fd = fd_;
+  fd_ = -1;
+  if (close(fd) == 0) return true;
+  error = std::strerror(errno);
+  return false;
+}
+
+bool writenew(const std::string& path, const std::string& bytes, const std::vector<FileId>& inputs,
+              std::string& error) {
+  NewFile f;
+  return f.open(path, inputs, error) && f.append(bytes, error) && f.finish(error);
+}
+
+bool makefolder(const std::string& path, std::string& error) {
+  for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1))
+    if (mkdir(path.substr(0, slash).c_str(), 0777) != 0 && errno != EEXIST) break;
+  if (mkdir(path.c_str(), 0777) == 0 || errno == EEXIST) {
+    struct stat info;
+    if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return true;
+    error = "is not a folder";
+    return false;
+  }
+  error = std::strerror(errno);
+  return false;
+}
+
+bool innerfolder(const std::string& path, std::string& error) {
+  if (mkdir(path.c_str(), 0777) != 0 && errno != EEXIST) {
+    error = std::strerror(errno);
+    return false;
+  }
+  struct stat info;
+  if (lstat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+    error = "is not a folder";
+    return false;
+  }
+  return true;
+}
+
+Output::~Output() { abandon(); }
+
+bool Output::open(const std::string& path, const std::vector<FileId>& inputs, std::string& error) {
+  if (!linktarget(path, target_, error)) return false;
+  struct stat info;
+  bool exists = stat(target_.c_str(), &info) == 0;
+  if (!exists && errno != ENOENT) {
+    error = std::strerror(errno);
+    return false;
+  }
+  if (exists && S_ISDIR(info.st_mode)) {
+    error = "is a folder";
+    return false;
+  }
+  if (exists && !S_ISREG(info.st_mode)) {
+    // A device, a FIFO or a terminal: written as it is.
+    int fd = ::open(target_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0 || !(stream_ = fdopen(fd, "wb"))) {
+      error = std::strerror(errno);
+      if (fd >= 0) close(fd);
+      return false;
+    }
+    return true;
+  }
+  if (exists && isinput(info, inputs)) {
+    error = kInput;
+    return false;
+  }
+  // A new name of the target's folder, made exclusively: no other run and
+  // no planted link can be at it.
+  std::string name = target_.substr(target_.find_last_of('/') + 1);
+  std::string pattern = folderof(target_) + "/." + name + ".ipfdoc-XXXXXX";
+  int fd = mkostemp(pattern.data(), O_CLOEXEC);
+  if (fd < 0) {
+    error = std::strerror(errno);
+    return false;
+  }
+  temporary_ = pattern;
+  // The file keeps the permissions it had, or gets those of a new file
+  // (mkostemp makes it readable by its owner alone).
+  if (fchmod(fd, exists ? info.st_mode & 07777 : newfilemode()) != 0 || !(stream_ = fdopen(fd, "wb"))) {
+    error = std::strerror(errno);
+    close(fd);
+    unlink(temporary_.c_str());
+    temporary_.clear();
+    return false;
+  }
+  return true;
+}
+
+bool Output::commit(std::string& error) {
+  std::FILE* stream = stream_;
+  stream_ = nullptr;
+  bool closed = std::fclose(stream) == 0;
+  if (!closed) error = std::strerror(errno);
+  if (temporary_.empty()) return closed;
+  if (closed && std::rename(temporary_.c_str(), target_.c_str()) != 0) {
+    error = std::strerror(errno);
+    closed = false;
+  }
+  if (!closed) unlink(temporary_.c_str());
+  temporary_.clear();
+  return closed;
+}
+
+void Output::abandon() {
+  if (stream_) std::fclose(stream_);
+  stream_ = nullptr;
+  if (!temporary_.empty()) unlink(temporary_.c_str());
+  temporary_.clear();
+}
+
+}  // namespace ipfdoc

@@ -1,0 +1,89 @@
+// The files ipfdoc writes, and how.
+//
+// Every file of an export (pages, pictures, scripts, the icon) is created
+// in a folder the export made or was given, never through a symbolic link,
+// never into a file that has other names (hard links) or is not a regular
+// file, and never over one of the books being read: such a file is
+// refused, and the caller reports it.
+//
+// The output of -o FILE goes, when FILE is a regular file or missing, to a
+// temporary file of a unique name made in FILE's folder, which takes
+// FILE's name only when the command succeeds: FILE is replaced whole or
+// not at all, and two runs never mix their outputs. A FILE that is a
+// symbolic link is written at the file it leads to, the link kept; a
+// device, a FIFO or a terminal is written directly, as a shell's
+// redirection would.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace ipfdoc {
+
+// A file's identity on its file system: two names of one file share it.
+struct FileId {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  bool operator==(const FileId& o) const { return device == o.device && inode == o.inode; }
+};
+
+// The identity of the regular file at `path`, links followed; false when
+// there is none there.
+bool regularfileid(const std::string& path, FileId& id);
+
+// A file of an export, written in pieces.
+class NewFile {
+ public:
+  NewFile() = default;
+  ~NewFile();
+  NewFile(const NewFile&) = delete;
+  NewFile& operator=(const NewFile&) = delete;
+
+  // Creates `path`, or empties it when it is a regular file of one name
+  // that is none of `inputs`. False with `error` set to what is wrong.
+  bool open(const std::string& path, const std::vector<FileId>& inputs, std::string& error);
+  bool append(const std::string& bytes, std::string& error);
+  bool finish(std::string& error);
+
+ private:
+  int fd_ = -1;
+};
+
+// Writes `bytes` as the file `path` of an export.
+bool writenew(const std::string& path, const std::string& bytes, const std::vector<FileId>& inputs,
+              std::string& error);
+
+// Makes the folder `path`, and its parents, unless it is there; false with
+// `error` when it cannot be made or is not a folder.
+bool makefolder(const std::string& path, std::string& error);
+// A folder inside an export: made unless there, and never a symbolic link.
+bool innerfolder(const std::string& path, std::string& error);
+
+// The output of -o FILE.
+class Output {
+ public:
+  Output() = default;
+  ~Output();
+  Output(const Output&) = delete;
+  Output& operator=(const Output&) = delete;
+
+  // Opens the output for `path`; false with `error` when it cannot be
+  // written, or when it is one of `inputs`.
+  bool open(const std::string& path, const std::vector<FileId>& inputs, std::string& error);
+  std::FILE* stream() const { return stream_; }
+  // Closes the output and puts it in place; false with `error` when either
+  // fails, and then FILE is as it was.
+  bool commit(std::string& error);
+  // Closes the output and leaves FILE as it was (a device keeps what was
+  // written to it).
+  void abandon();
+
+ private:
+  std::FILE* stream_ = nullptr;
+  std::string target_;     // the file the output takes the place of
+  std::string temporary_;  // empty when the target is written directly
+};
+
+}  // namespace ipfdoc
