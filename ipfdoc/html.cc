@@ -114,9 +114,11 @@ const char kSearchScript[] =
     "}\n"
     "document.addEventListener('DOMContentLoaded', ipfdocSearch);\n";
 
-// The language a code page is written in, for the browser's choice of
-// fonts; English for the pages of Western Europe, which say no more.
-const char* language(int codepage) {
+// The language a book is written in, for the browser's choice of fonts
+// and hyphenation: its code page's where the page tells (Japanese,
+// Hebrew, ...), else its country's, else none. The Western European
+// pages (437, 850, ...) are shared by many languages.
+std::string language(int codepage, int country) {
   switch (codepage) {
     case 932:
     case 942:
@@ -142,20 +144,35 @@ const char* language(int codepage) {
     case 855:
     case 866:
       return "ru";
-    default:
-      return "en";
   }
+  // OS/2's country codes, the telephone codes of the countries (2 is
+  // French Canada, 3 Latin America); those of countries of several
+  // languages (Belgium, Switzerland) tell none.
+  static const std::map<int, const char*> countries = {
+      {1, "en"},   {2, "fr-CA"}, {3, "es"},   {7, "ru"},   {27, "en"},  {30, "el"},  {31, "nl"},  {33, "fr"},
+      {34, "es"},  {36, "hu"},   {38, "sr"},  {39, "it"},  {40, "ro"},  {42, "cs"},  {43, "de"},  {44, "en"},
+      {45, "da"},  {46, "sv"},   {47, "no"},  {48, "pl"},  {49, "de"},  {52, "es"},  {54, "es"},  {55, "pt"},
+      {61, "en"},  {64, "en"},   {81, "ja"},  {82, "ko"},  {86, "zh"},  {88, "zh"},  {90, "tr"},  {351, "pt"},
+      {353, "en"}, {354, "is"},  {358, "fi"}, {359, "bg"}, {370, "lt"}, {371, "lv"}, {372, "et"}, {375, "be"},
+      {380, "uk"}, {381, "sr"},  {385, "hr"}, {386, "sl"}, {420, "cs"}, {421, "sk"}, {886, "zh"}, {972, "he"},
+  };
+  auto known = countries.find(country);
+  return known != countries.end() ? known->second : "";
 }
 
 // Hebrew and Arabic pages read from the right: margins and indents, set
 // at the start of the line, are on the right.
 bool righttoleft(int codepage) { return codepage == 862 || codepage == 864; }
 
-std::string pagehead(const std::string& title, const std::string& root, int codepage = 0) {
+// The head of a page of the site (in English) or, given its book, of a
+// page of the book.
+std::string pagehead(const std::string& title, const std::string& root, const OpenBook* book = nullptr) {
+  const std::string lang = book ? language(book->codepagenumber, book->book.country()) : "en";
+  const bool rtl = book && righttoleft(book->codepagenumber);
   // The site's own icon: a browser asks a web server for one otherwise.
-  return std::string("<!DOCTYPE html>\n<html xmlns=\"http://www.w3.org/1999/xhtml\" lang=\"") +
-         language(codepage) + (righttoleft(codepage) ? "\" dir=\"rtl" : "") +
-         "\">\n<head>\n"
+  return std::string("<!DOCTYPE html>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"") +
+         (lang.empty() ? "" : " lang=\"" + lang + "\"") + (rtl ? " dir=\"rtl\"" : "") +
+         ">\n<head>\n"
          "<meta charset=\"utf-8\"/>\n<meta name=\"viewport\" content=\"width=device-width, "
          "initial-scale=1\"/>\n"
          "<link rel=\"icon\" href=\"" +
@@ -425,7 +442,7 @@ void Exporter::page(size_t n, uint32_t first, HtmlLayout& layout, std::string& o
   auto link = [&](uint32_t h) { return "<a href=\"" + b.href(h) + "\">" + htmlescape(b.titles[h]) + "</a>"; };
 
   out.clear();
-  out += pagehead(htmlescape(b.titles[first]) + " \u2014 " + booktitle, "../", b.open->codepagenumber);
+  out += pagehead(htmlescape(b.titles[first]) + " \u2014 " + booktitle, "../", b.open.get());
   out +=
       "</head>\n<body>\n<nav class=\"path\"><a href=\"../index.html\">Library</a> \u203a <a "
       "href=\"index.html\">" +
@@ -476,7 +493,7 @@ void Exporter::page(size_t n, uint32_t first, HtmlLayout& layout, std::string& o
 std::string Exporter::contents(const ExportBook& b) {
   const ipf::Book& book = b.open->book;
   const std::string booktitle = htmlescape(b.title);
-  std::string out = pagehead(booktitle, "../", b.open->codepagenumber);
+  std::string out = pagehead(booktitle, "../", b.open.get());
   out +=
       "</head>\n<body>\n<nav class=\"path\"><a href=\"../index.html\">Library</a> <a "
       "href=\"../search.html\">Search</a></nav>\n";

@@ -47,7 +47,12 @@ bool select(const OpenBook& b, const TextRequest& request, std::vector<uint32_t>
     char* end = nullptr;
     unsigned long first = std::strtoul(s.c_str(), &end, 10), last = first;
     if (end != s.c_str() && *end == '-') last = std::strtoul(end + 1, &end, 10);
-    if (s.empty() || *end || first < 1 || last < first || last > count) {
+    if (!s.empty() && !*end && first >= 1 && last < first) {
+      error = "the range '" + s + "' is reversed (the first heading comes first: '" + std::to_string(last) +
+              "-" + std::to_string(first) + "')";
+      return false;
+    }
+    if (s.empty() || *end || first < 1 || last > count) {
       error = "no heading '" + s + "' (the book has headings 1 to " + std::to_string(count) + ")";
       return false;
     }
@@ -55,9 +60,16 @@ bool select(const OpenBook& b, const TextRequest& request, std::vector<uint32_t>
   }
   for (const std::string& t : request.titles) {
     std::string want = asciilower(t);
+    bool any = false;
     for (uint32_t i = 0; i < count; ++i) {
       ipf::HeadingEntry h = book.heading(i);
-      if (asciilower(b.text(h.title, h.titlesize)).find(want) != std::string::npos) add(i);
+      if (asciilower(b.text(h.title, h.titlesize)).find(want) == std::string::npos) continue;
+      add(i);
+      any = true;
+    }
+    if (!any) {
+      error = "no heading's title holds '" + t + "'";
+      return false;
     }
   }
   return true;
@@ -192,7 +204,8 @@ int text(const std::string& path, const TextRequest& request, std::string& out, 
         s.append(reinterpret_cast<const char*>(h.title), h.titlesize);
       else
         page.append(s, h.title, h.titlesize);
-      size_t n = cells(s.substr(start));
+      // The underline as long as the title, within the width.
+      size_t n = std::min(cells(s.substr(start)), width);
       s += '\n';
       s.append(n, h.level() <= 1 ? '=' : '-');
       s += "\n\n";

@@ -391,6 +391,17 @@ TEST(Html, PagesSayTheLanguageAndDirectionOfTheCodePage) {
   ASSERT_EQ(ipfdoc(box, {"html", "-o", box.path("site"), in}).status, 0);
   EXPECT_TRUE(contains(box.read("site/j_inf/h1.html"), "lang=\"ja\">"));
   EXPECT_TRUE(contains(box.read("site/index.html"), "lang=\"en\">"));
+  // A Western page tells no language: the country does, or nothing.
+  for (auto [country, want] :
+       {std::pair<uint16_t, std::string>{49, " lang=\"de\">"}, {0, "w3.org/1999/xhtml\">"}}) {
+    BookBuilder w;
+    w.codepage = 850;
+    w.country = country;
+    w.heading(1, "One", w.text().say("text"));
+    in = box.write("w.inf", w.bytes());
+    ASSERT_EQ(ipfdoc(box, {"html", "-o", box.path("site"), in}).status, 0);
+    EXPECT_TRUE(contains(box.read("site/w_inf/h1.html"), want)) << country;
+  }
 
   // Hebrew reads from the right, where its indents then go.
   BookBuilder h;

@@ -167,6 +167,14 @@ TEST(Ipfdoc, TextSelections) {
   EXPECT_EQ(run({"-t", "AMM"}), "0:3  Gamma\n========\n\nc\n");
   EXPECT_EQ(run({"2-3"}).substr(0, 9), "0:2  Beta");
   EXPECT_EQ(run({"4"}), "2:ipfdoc: " + in + ": no heading '4' (the book has headings 1 to 3)\n");
+  EXPECT_EQ(run({"3-2"}),
+            "2:ipfdoc: " + in + ": the range '3-2' is reversed (the first heading comes first: '2-3')\n");
+  EXPECT_EQ(run({"-t", "Delta"}), "2:ipfdoc: " + in + ": no heading's title holds 'Delta'\n");
+  // A title longer than the width is underlined to the width.
+  BookBuilder l;
+  l.heading(1, std::string(50, 'x'), l.text().say("a"));
+  IpfdocRun r = ipfdoc(box, {"text", "-w", "20", box.write("l.inf", l.bytes())});
+  EXPECT_EQ(r.out, "1  " + std::string(50, 'x') + "\n" + std::string(20, '=') + "\n\na\n");
 }
 
 // A book is laid out in chunks of headings, on two threads; the chunks
