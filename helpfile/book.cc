@@ -148,6 +148,11 @@ SectionView Book::section(uint32_t s) const {
   SectionView v;
   if (s >= header_.sectcount) return v;
   uint64_t at = sectionat(s);
+  if (fetcher_) {
+    fetcher_->fetch(at, 8);  // the head, which gives the record's size
+    const Span r = record(s);
+    fetcher_->fetch(r.at, r.size);
+  }
   uint32_t size = file_.le16(at + 6);
   v.listsize = file_.at(at + 5);
   v.text = file_.run(at + 8, size);
@@ -162,9 +167,10 @@ Span Book::record(uint32_t s) const {
   return {at, 8 + uint64_t(file_.le16(at + 6)) + 2 * uint64_t(file_.at(at + 5))};
 }
 
-Book loadbook(const Bytes& file, Parts parts) {
+Book loadbook(const Bytes& file, Parts parts, const Fetcher* fetcher) {
   Book b;
   b.file_ = file;
+  b.fetcher_ = fetcher;
   Header& h = b.header_ = readheader(file);
   b.heads_ = file.sub(h.start_of_heads, h.headbytes);
   readcountry(file, h, b.country_, b.codepage_);

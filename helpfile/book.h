@@ -71,6 +71,17 @@ std::vector<Span> textspans(const Bytes& file);
 
 class Book;
 
+// Reads a book's bytes as they are asked for, for a book whose file is
+// held in part (InFile's Hold::Text): a section read has its record
+// fetched first, so that no reader of the book can forget to.
+class Fetcher {
+ public:
+  virtual void fetch(uint64_t at, uint64_t n) const = 0;
+
+ protected:
+  ~Fetcher() = default;
+};
+
 // A heading's section numbers, where they stand in the heading block.
 struct Sections {
   uint64_t at = 0;
@@ -158,7 +169,7 @@ class Words {
   static Word wordat(const uint8_t* at) { return at[0] < 2 ? Word() : Word{at + 1, at[0] - 1u}; }
 
  private:
-  friend Book loadbook(const Bytes& file, Parts parts);
+  friend Book loadbook(const Bytes& file, Parts parts, const Fetcher* fetcher);
   Table<const uint8_t*> at_;
 };
 
@@ -204,6 +215,7 @@ class Book {
   uint64_t sectionat(uint32_t s) const {
     return s < header_.sectcount ? file_.le32(uint64_t(header_.secttable) + 4 * uint64_t(s)) : 0;
   }
+  // Section s, its record fetched first when the book has a fetcher.
   SectionView section(uint32_t s) const;
   // Where section record s lies: its 8 head bytes, its text and its word
   // list, as long as its head says (which may be longer than the file).
@@ -222,7 +234,7 @@ class Book {
   const std::vector<std::string>& externalbooks() const { return externalbooks_; }
 
  private:
-  friend Book loadbook(const Bytes& file, Parts parts);
+  friend Book loadbook(const Bytes& file, Parts parts, const Fetcher* fetcher);
 
   // Where heading i's entry starts in the heading block.
   uint32_t entryat(uint32_t i) const { return headoffset(i) - header_.start_of_heads; }
@@ -237,10 +249,11 @@ class Book {
   uint16_t codepage_ = 0;
   std::vector<Font> fonts_;
   std::vector<std::string> externalbooks_;
+  const Fetcher* fetcher_ = nullptr;
 };
 
-// Loads a help file whose signature was checked. `file` must outlive the
-// book.
-Book loadbook(const Bytes& file, Parts parts);
+// Loads a help file whose signature was checked. `file`, and `fetcher`
+// when given, must outlive the book.
+Book loadbook(const Bytes& file, Parts parts, const Fetcher* fetcher = nullptr);
 
 }  // namespace ipf

@@ -128,7 +128,7 @@ bool InFile::opentext(int fd, uint64_t size) {
   return true;
 }
 
-bool InFile::need(uint64_t at, uint64_t n) {
+bool InFile::need(uint64_t at, uint64_t n) const {
   const uint64_t size = bytes_.size();
   if (fd_ < 0 || n == 0 || at >= size) return false;
   // Bytes::run() copies the window's last kRun bytes the first time a run

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "helpfile/book.h"
 #include "helpfile/buffer.h"
 #include "helpfile/bytes.h"
 #include "helpfile/mapguard.h"
@@ -38,7 +39,7 @@ struct TextBuffer {
   bool taken = false;
 };
 
-class InFile {
+class InFile : public Fetcher {
  public:
   // Which files open() takes.
   enum class Accept {
@@ -73,8 +74,10 @@ class InFile {
 
   // Reads bytes `at` to at + n - 1 of a file held as Hold::Text, when they
   // were not read yet; true when it read any. Under any other hold every
-  // byte is at hand already.
-  bool need(uint64_t at, uint64_t n);
+  // byte is at hand already. What it reads was there to be read: the
+  // bytes a reader sees do not change, hence const.
+  bool need(uint64_t at, uint64_t n) const;
+  void fetch(uint64_t at, uint64_t n) const override { need(at, n); }
 
   bool isopen() const { return open_; }
   const Bytes& bytes() const { return bytes_; }
@@ -95,13 +98,13 @@ class InFile {
   int fd_ = -1;
   TextBuffer* text_ = nullptr;
   std::unique_ptr<TextBuffer> owntext_;
-  std::vector<bool> chunks_;
+  mutable std::vector<bool> chunks_;
   void* map_ = nullptr;
   size_t mapsize_ = 0;
   std::unique_ptr<MapGuard> guard_;
   Bytes bytes_;
   bool open_ = false;
-  bool changed_ = false;
+  mutable bool changed_ = false;
 };
 
 }  // namespace ipf

@@ -290,20 +290,6 @@ std::vector<std::string> books(const std::string& path, Messages& messages, bool
   return found;
 }
 
-// Reads the section records of heading h, which a book opened for a
-// search holds only when asked for (ipf::InFile::Hold::Text): a record's
-// first 8 bytes give its size.
-void readsections(OpenBook& b, const ipf::HeadingEntry& h) {
-  const ipf::Book& book = b.book;
-  for (uint32_t k = 0; k < h.sections.count; ++k) {
-    const uint32_t s = h.sections.number(book, k);
-    if (s >= book.sectcount()) continue;
-    b.file.need(book.sectionat(s), 8);
-    const ipf::Span record = book.record(s);
-    b.file.need(record.at, record.size);
-  }
-}
-
 // What a search looks for: the pattern as given, white space collapsed
 // and folded when the search folds case, and its longest run of word bytes.
 struct Query {
@@ -376,7 +362,6 @@ void searchbook(const std::string& path, const Query& q, Folds& folds, BookResul
       fold->append(h.title, h.titlesize, title);
       titlemay = title.find(runbytes) != std::string::npos;
     }
-    readsections(*b, h);
     bool textmay = candidates.any(h);
     if (!titlemay && !textmay) continue;
     if (fold) {

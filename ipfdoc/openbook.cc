@@ -83,7 +83,7 @@ std::unique_ptr<OpenBook> openbook(const std::string& path, int codepage, std::s
     error = "is not an OS/2 help or book file";
     return nullptr;
   }
-  b->book = ipf::loadbook(bytes, ipf::Parts::Words);
+  b->book = ipf::loadbook(bytes, ipf::Parts::Words, &b->file);
   b->codepagenumber = codepage ? codepage : bookcodepage(b->book);
   b->codepage = pageconverter(b->codepagenumber);
   if (!b->codepage) {

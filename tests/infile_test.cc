@@ -46,6 +46,18 @@ TEST(InFile, TextHoldsWhatTheReadersAddress) {
   EXPECT_TRUE(f.need(record, 8));
   EXPECT_EQ(got.le16(record + 6), file.le16(record + 6));
   EXPECT_FALSE(f.need(record, 8)) << "read once";
+
+  // A book loaded with the file as its fetcher reads each section's record
+  // as the section is asked for.
+  ASSERT_TRUE(f.open(box.write("third.inf", second), ipf::InFile::Accept::Any, ipf::InFile::Hold::Text));
+  const ipf::Book fetching = ipf::loadbook(f.bytes(), ipf::Parts::Words, &f);
+  for (uint32_t s = 0; s < book.sectcount(); ++s) {
+    const ipf::SectionView want = book.section(s), have = fetching.section(s);
+    ASSERT_EQ(have.textsize, want.textsize) << s;
+    EXPECT_EQ(std::memcmp(have.text, want.text, want.textsize), 0) << s;
+    EXPECT_EQ(have.listsize, want.listsize) << s;
+    EXPECT_EQ(std::memcmp(have.list, want.list, 2 * want.listsize), 0) << s;
+  }
 }
 
 // A run that crosses the end of the file is read from a copy of the
