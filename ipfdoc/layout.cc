@@ -77,9 +77,19 @@ void Layout::heading(uint32_t i, std::string& out) {
   started_ = lastblank_ = false;
   align_ = 0;
   shown_.assign(1, i);
+  dest_ = &out;
   text(i);
   endline();
   out.append(out_.data(), out_.size());
+}
+
+// The lines written so far go to the caller's string, and on when it has
+// grown large; called between lines, where no state points into them.
+void Layout::spill() {
+  dest_->append(out_.data(), out_.size());
+  out_.truncate(0);
+  linestart_ = 0;
+  if (spill_ && dest_->size() >= kSpillAt) spill_(*dest_);
 }
 
 // The text of heading i's sections, in the current state.
@@ -166,6 +176,10 @@ void Layout::section(ipf::SectionReader& r) {
 }
 
 void Layout::word(std::string_view text, size_t w) {
+  // A line never runs past a megabyte, which only words glued to one
+  // another without end make (the width is at most 100,000 cells).
+  constexpr size_t kLongestLine = size_t(1) << 20;
+  if (out_.size() - linestart_ >= kLongestLine) newline();
   size_t sep = pendingspace_ ? 1 : 0;
   size_t width = w == kHoldsLf ? cells(text.substr(0, text.find('\n'))) : w;
   // A word glued to the words before it takes them to the next line with
@@ -361,6 +375,7 @@ void Layout::endline() {
   column_ = 0;
   pendingspace_ = false;
   runstart_ = kNoRun;
+  if (out.size() >= kSpillAt) spill();
 }
 
 void Layout::blankline() {

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -75,6 +76,14 @@ class Layout {
   // another, each ended by LF.
   void heading(uint32_t i, std::string& out);
 
+  // A heading's text is bounded by its book's bytes only through its
+  // expansion: a heading that lists a section of long words many times
+  // makes gigabytes from kilobytes. Whenever `out` has grown past kSpillAt
+  // within a heading, `spill` is called with it, at the end of a line; it
+  // takes what it can write, leaving at least the last two bytes.
+  static constexpr size_t kSpillAt = size_t(1) << 20;
+  void onspill(std::function<void(std::string& out)> spill) { spill_ = std::move(spill); }
+
  private:
   void text(uint32_t i);
   void section(ipf::SectionReader& r);
@@ -87,6 +96,7 @@ class Layout {
   void newline();
   void keepapart();
   void padto(size_t column);
+  void spill();
   size_t margin(uint8_t stored) const;
   size_t right() const { return width_ > rightmargin_ + 1 ? width_ - rightmargin_ : 1; }
 
@@ -119,6 +129,8 @@ class Layout {
   uint8_t align_ = 0;            // unwrapped lines: 1 left, 2 right, 4 centre
   std::vector<uint32_t> shown_;  // the headings shown so far in this one
   size_t depth_ = 0;             // automatic links being shown
+  std::string* dest_ = nullptr;  // where heading() appends
+  std::function<void(std::string& out)> spill_;
 };
 
 // The width of UTF-8 text in terminal cells: one per character, two for

@@ -87,7 +87,8 @@ constexpr size_t kAhead = 4;
 
 // Lays out n headings in chunks: layoutchunk(layout, page, from, to, s)
 // lays out headings from..to - 1 into s, and emit(from, s) takes each
-// chunk's text in order. Two threads share the chunks when there are two
+// chunk's text in order, in one piece or, for a chunk that grows large,
+// in several. Two threads share the chunks when there are two
 // processors, each with a layout and a converter of code page `codepage`
 // of its own.
 template <typename LayoutChunk, typename Emit>
@@ -111,7 +112,23 @@ void inchunks(size_t n, size_t width, const ipf::Book& book, const Dictionary& w
       Layout layout(book, words, width);
       std::unique_ptr<CodePage> page = CodePage::open(codepage);
       if (!page) throw std::runtime_error("no converter for code page " + std::to_string(codepage));
+      // A chunk whose text grows large waits for its turn and then writes
+      // it as it goes, keeping its last two bytes, which tell whether it
+      // ends in a blank line: what is held stays small however much the
+      // book's headings expand.
+      size_t current = 0;
+      layout.onspill([&](std::string& s) {
+        {
+          std::unique_lock<std::mutex> lock(mutex);
+          turn.wait(lock, [&] { return head == current || stop; });
+          if (stop) throw std::runtime_error("stopped");
+        }
+        std::string piece(s, 0, s.size() - 2);
+        s.erase(0, s.size() - 2);
+        emit(current * kChunk, piece);
+      });
       for (size_t k; (k = next++) < chunks;) {
+        current = k;
         {
           std::unique_lock<std::mutex> lock(mutex);
           turn.wait(lock, [&] { return k < head + kAhead || stop; });
@@ -212,9 +229,11 @@ int text(const std::string& path, const TextRequest& request, std::string& out, 
       layout.heading(chosen[k], s);
     }
   };
-  bool blank = false;  // what went out so far ends in a blank line
+  bool blank = false;          // what went out so far ends in a blank line
+  size_t lastfrom = SIZE_MAX;  // the chunk written last, whose further pieces follow it directly
   auto emit = [&](size_t from, const std::string& s) {
-    if (from && !blank) out += '\n';
+    if (from != lastfrom && from && !blank) out += '\n';
+    lastfrom = from;
     out += s;
     blank = endsblank(s);
     if (request.flush && out.size() >= kFlushAt) request.flush(out);

@@ -177,6 +177,39 @@ TEST(Ipfdoc, TextSelections) {
   EXPECT_EQ(r.out, "1  " + std::string(50, 'x') + "\n" + std::string(20, '=') + "\n\na\n");
 }
 
+// A heading whose sections expand to megabytes goes out in pieces as it
+// is laid out, in its place among the chunks: the text is the same as if
+// it were held whole.
+TEST(Ipfdoc, TextOfHeadingsThatExpandGoesOutInPieces) {
+  BookBuilder b;
+  const std::string wide(200, 'w');
+  SectionSpec big;  // 700 words of 200 letters, each on a line of its own
+  big.words = {b.word(wide)};
+  big.text.assign(700, 0);
+  b.sections.push_back(big);
+  std::string want;
+  for (int k = 0; k < 140; ++k) {
+    const bool expands = k == 3 || k == 66 || k == 67 || k == 139;
+    std::string title = "T" + std::to_string(k);
+    if (expands)
+      b.heading(1, title, std::vector<uint16_t>(8, 0));
+    else
+      b.heading(1, title, b.text().say("x").para());
+    std::string line = std::to_string(k + 1) + "  " + title;
+    if (k && want.compare(want.size() - 2, 2, "\n\n") != 0) want += "\n";
+    want += line + "\n" + std::string(line.size(), '=') + "\n\n";
+    if (expands)
+      for (int w = 0; w < 8 * 700; ++w) want += wide + "\n";
+    else
+      want += "x\n\n";
+  }
+  ASSERT_GT(want.size(), 4 * ipfdoc::Layout::kSpillAt);
+  Sandbox box;
+  IpfdocRun r = ipfdoc(box, {"text", "-w", "80", box.write("t.inf", b.bytes())});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(r.out == want) << "the text differs";
+}
+
 // A book is laid out in chunks of headings, on two threads; the chunks
 // join in order with one blank line between headings, also where a chunk
 // ends in a blank line of its own.
