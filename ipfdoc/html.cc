@@ -418,8 +418,20 @@ bool Exporter::exportbook(size_t n) {
   std::string html;  // one buffer for every page, which keeps its room
   for (uint32_t i = 0; i < book.headcount(); i = b.ends[i]) {
     if (!haspage(book, i)) continue;
-    page(n, i, layout, html);
-    if (!write(dir_ + "/" + b.folder + "/h" + std::to_string(i + 1) + ".html", html)) return false;
+    // A page goes to its file as it is laid out, in pieces when a heading
+    // expands to megabytes.
+    const std::string path = dir_ + "/" + b.folder + "/h" + std::to_string(i + 1) + ".html";
+    NewFile file;
+    bool written = file.open(path, inputs_, error);
+    layout.onspill([&](std::string& s) {
+      written = written && file.append(s, error);
+      s.clear();
+    });
+    if (written) page(n, i, layout, html);
+    if (!written || !file.append(html, error) || !file.finish(error)) {
+      messages_.add(path, error);
+      return false;
+    }
   }
   std::string part;
   wordindex(b, part);

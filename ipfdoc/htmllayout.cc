@@ -196,6 +196,10 @@ void HtmlLayout::section(ipf::SectionReader& r) {
 }
 
 void HtmlLayout::text(const std::string& html, size_t w) {
+  // A block that no book writes by hand, grown past kSpillAt from a
+  // heading's expansion, goes on in a block of its own, so that what is
+  // held stays bounded.
+  if (open_ && block_.size() >= kSpillAt) closeblock();
   openblock();
   if (pendingspace_ && !block_.empty()) {
     // The blank belongs to neither side of a change of link or emphasis.
@@ -265,6 +269,7 @@ void HtmlLayout::closeblock() {
   }
   gap_ = false;
   block_.clear();
+  if (spill_ && out.size() >= kSpillAt) spill_(out);
 }
 
 void HtmlLayout::endline() {

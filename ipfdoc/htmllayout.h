@@ -58,6 +58,12 @@ class HtmlLayout {
   // Appends the HTML of heading i's sections to `out`.
   void heading(uint32_t i, std::string& out);
 
+  // As the text layout does (Layout::onspill): whenever `out` has grown
+  // past kSpillAt, `spill` is called with it, between blocks, to take what
+  // it can write.
+  static constexpr size_t kSpillAt = size_t(1) << 20;
+  void onspill(std::function<void(std::string& out)> spill) { spill_ = std::move(spill); }
+
  private:
   void reset();
   void sections(uint32_t i);
@@ -82,6 +88,7 @@ class HtmlLayout {
   std::vector<uint32_t> cells_;    // its width in cells
   std::vector<bool> monofont_;     // font i of the font table is monospace
   std::string* out_ = nullptr;
+  std::function<void(std::string& out)> spill_;
 
   // The block being written.
   std::string block_;

@@ -380,6 +380,31 @@ TEST(Html, LinksThatOpenByThemselvesShowTheirHeading) {
       << page;
 }
 
+// A heading that expands to megabytes is written to its page as it is
+// laid out: every word is there, in blocks of at most about a megabyte.
+TEST(Html, PageOfAHeadingThatExpandsIsWholeAndWellFormed) {
+  BookBuilder b;
+  const std::string wide(200, 'w');
+  SectionSpec big;
+  big.words = {b.word(wide)};
+  big.text.assign(700, 0);
+  b.sections.push_back(big);
+  b.heading(1, "Big", std::vector<uint16_t>(8, 0));
+  Sandbox box;
+  std::string in = box.write("big.inf", b.bytes());
+  IpfdocRun r = ipfdoc(box, {"html", "-o", box.path("site"), in});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string page = box.read("site/big_inf/h1.html");
+  size_t words = 0, blocks = 0;
+  for (size_t at = page.find(wide); at != std::string::npos; at = page.find(wide, at + wide.size())) ++words;
+  for (size_t at = page.find("<div class=\"p\">"); at != std::string::npos;
+       at = page.find("<div class=\"p\">", at + 1))
+    ++blocks;
+  EXPECT_EQ(words, 8u * 700u);
+  EXPECT_EQ(blocks, 2u);  // 1.1 MB of text in blocks of about a megabyte
+  EXPECT_EQ(page.substr(page.size() - 16), "</body>\n</html>\n");
+}
+
 // Pages say the language of the book's code page, so that a browser picks
 // fonts for it, and the direction it reads in.
 TEST(Html, PagesSayTheLanguageAndDirectionOfTheCodePage) {
