@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <new>
 #include <string_view>
@@ -58,8 +59,8 @@ std::string collapse(const std::string& s, IsSpace isspace) {
 std::string collapse(const std::string& s) { return collapse(s, isspace8); }
 
 // Calls word(w, apart) for each dictionary word w of heading i's own
-// sections in order; `apart` says that the layout puts white space before
-// it (glued runs are not apart).
+// sections in order, until it returns false; `apart` says that the layout
+// puts white space before it (glued runs are not apart).
 template <typename Word>
 void eachword(const ipf::Book& book, uint32_t i, Word word) {
   ipf::Sections secs = book.heading(i).sections;
@@ -70,7 +71,7 @@ void eachword(const ipf::Book& book, uint32_t i, Word word) {
     for (ipf::Token t = r.next(); t.kind != ipf::Token::End; t = r.next()) {
       switch (t.kind) {
         case ipf::Token::Word:
-          if (t.known && t.word < count) word(t.word, space);
+          if (t.known && t.word < count && !word(t.word, space)) return;
           space = spacing;
           break;
         case ipf::Token::SpacingToggle:
@@ -91,31 +92,10 @@ void eachword(const ipf::Book& book, uint32_t i, Word word) {
   }
 }
 
-// The words of heading i's own sections as they read, each put down by
-// `word`: a blank where the layout puts white space, glued runs glued.
-template <typename AppendWord>
-std::string headingwords(const ipf::Book& book, uint32_t i, AppendWord word) {
-  std::string flat;
-  eachword(book, i, [&](uint32_t w, bool apart) {
-    if (apart) flat += ' ';
-    word(flat, w);
-  });
-  return flat;
-}
-
-// Heading i's text in UTF-8, white space collapsed. A single-byte page
-// converts byte by byte, so the stored words are put together first and
-// converted once; a double-byte page's words are converted one by one.
-std::string headingtext(const OpenBook& b, uint32_t i, const Dictionary& words) {
-  const ipf::Book& book = b.book;
-  if (b.codepage->singlebyte()) {
-    std::string stored = headingwords(book, i, [&](std::string& flat, uint32_t w) {
-      const ipf::Word& word = book.words()[w];
-      flat.append(reinterpret_cast<const char*>(word.text), word.size);
-    });
-    return collapse(b.text(reinterpret_cast<const uint8_t*>(stored.data()), stored.size()));
-  }
-  return collapse(headingwords(book, i, [&](std::string& flat, uint32_t w) { flat += words.word(w); }));
+// Back to the start of a UTF-8 character.
+size_t charstart(const std::string& s, size_t k) {
+  while (k > 0 && k < s.size() && (static_cast<unsigned char>(s[k]) & 0xC0) == 0x80) --k;
+  return k;
 }
 
 bool wordbyte(char c) {
@@ -138,10 +118,120 @@ size_t find(const std::string& text, const std::string& pattern, bool whole) {
   return find(text, pattern, whole, wordbyte);
 }
 
-// Back to the start of a UTF-8 character.
-size_t charstart(const std::string& s, size_t k) {
-  while (k > 0 && k < s.size() && (static_cast<unsigned char>(s[k]) & 0xC0) == 0x80) --k;
-  return k;
+// A heading's text, searched as it is put together: a heading that lists
+// a section of long words many times reads as gigabytes from a book of
+// kilobytes. Whenever the text held passes kWindow bytes it is searched,
+// and all but its last kKeep bytes are let go; a hit that the cut would
+// split, or whose end the window does not yet show, is found in the next
+// window, with enough text before it for the snippet.
+class Window {
+ public:
+  static constexpr size_t kWindow = size_t(1) << 20;
+
+  // `folded` gives the text as the pattern is matched (folded for case),
+  // each character as long as in `text`; null when they are one.
+  Window(const std::string& pattern, bool whole, std::function<bool(char)> isword,
+         std::string (*folded)(const std::string&) = nullptr)
+      : pattern_(pattern),
+        whole_(whole),
+        isword_(std::move(isword)),
+        folded_(folded),
+        keep_(pattern.size() + 128) {}
+
+  // Empty, for the next heading; the text keeps its room.
+  void reset() {
+    text.clear();
+    blank = cut_ = false;
+    at = std::string::npos;
+  }
+
+  // What comes next, white space collapsed as collapse() does.
+  std::string text;
+  bool blank = false;  // white space is due before the next character
+
+  // Searches the text when it has grown past kWindow bytes; true once it
+  // holds a hit.
+  bool full() { return text.size() >= kWindow && look(false); }
+  // Searches what is left at the end of the heading; true when it holds
+  // a hit.
+  bool finish() { return look(true); }
+  // The first hit's place in `text`, once found.
+  size_t at = std::string::npos;
+
+ private:
+  bool look(bool last) {
+    const std::string folded = folded_ ? folded_(text) : std::string();
+    const std::string& in = folded_ ? folded : text;
+    // A hit must end before the window's last byte, whose next byte, which
+    // says whether it ends a word, is not there yet; and one that starts
+    // where the window was cut was looked at before.
+    for (size_t k = in.find(pattern_, cut_ ? 1 : 0); k != std::string::npos; k = in.find(pattern_, k + 1)) {
+      const size_t end = k + pattern_.size();
+      if (!last && end >= in.size()) break;
+      if (!whole_ || ((k == 0 || !isword_(in[k - 1])) && (end == in.size() || !isword_(in[end])))) {
+        at = k;
+        return true;
+      }
+    }
+    if (!last && text.size() > keep_) {
+      text.erase(0, charstart(text, text.size() - keep_));
+      cut_ = true;
+    }
+    return false;
+  }
+
+  const std::string& pattern_;
+  bool whole_;
+  std::function<bool(char)> isword_;
+  std::string (*folded_)(const std::string&);
+  size_t keep_;
+  bool cut_ = false;  // the text held starts past the heading's start
+};
+
+// Appends `s` to the window, white space collapsed: each run one blank,
+// none at the start.
+template <typename IsSpace>
+void collapseinto(Window& w, std::string_view s, IsSpace isspace) {
+  for (char c : s) {
+    if (isspace(c)) {
+      w.blank = true;
+      continue;
+    }
+    if (w.blank && !w.text.empty()) w.text += ' ';
+    w.blank = false;
+    w.text += c;
+  }
+}
+
+// Searches heading i's text in UTF-8, white space collapsed, in `w`; true
+// when it holds the pattern. A single-byte page converts byte by byte, so
+// the stored words are put together first and converted a window at a
+// time; a double-byte page's words are converted one by one.
+bool scantext(const OpenBook& b, uint32_t i, const Dictionary& words, Window& w) {
+  const ipf::Book& book = b.book;
+  if (b.codepage->singlebyte()) {
+    std::string stored;
+    bool found = false;
+    auto flush = [&] {
+      collapseinto(w, b.text(reinterpret_cast<const uint8_t*>(stored.data()), stored.size()), isspace8);
+      stored.clear();
+      return w.full();
+    };
+    eachword(book, i, [&](uint32_t n, bool apart) {
+      if (apart) stored += ' ';
+      const ipf::Word& word = book.words()[n];
+      stored.append(reinterpret_cast<const char*>(word.text), word.size);
+      return stored.size() < Window::kWindow || !(found = flush());
+    });
+    return found || flush() || w.finish();
+  }
+  bool found = false;
+  eachword(book, i, [&](uint32_t n, bool apart) {
+    if (apart) w.blank = true;
+    collapseinto(w, words.word(n), isspace8);
+    return !(found = w.full());
+  });
+  return found || w.finish();
 }
 
 std::string snippet(const std::string& text, size_t at, size_t n, bool colour) {
@@ -227,34 +317,26 @@ class StandinWords {
   std::string text_;
 };
 
-// Heading i's text in stand-ins into `out`, as headingtext() makes it in
+// Searches heading i's text in stand-ins in `w`, as scantext() does in
 // UTF-8: the words with white space where the layout puts it, each run of
 // white space one blank, none at the ends.
-void standintext(const ipf::Book& book, uint32_t i, StandinWords& words, const PageFold& fold,
-                 std::string& out) {
-  out.clear();
-  bool blank = false;  // white space is due before the next character
-  eachword(book, i, [&](uint32_t w, bool apart) {
-    blank = blank || apart;
+bool standintext(const ipf::Book& book, uint32_t i, StandinWords& words, const PageFold& fold, Window& w) {
+  bool found = false;
+  eachword(book, i, [&](uint32_t n, bool apart) {
+    w.blank = w.blank || apart;
     bool spaced;
-    const std::string_view s = words.word(w, spaced);
+    const std::string_view s = words.word(n, spaced);
     if (!spaced) {
-      if (s.empty()) return;
-      if (blank && !out.empty()) out += ' ';
-      blank = false;
-      out += s;
-      return;
+      if (s.empty()) return true;
+      if (w.blank && !w.text.empty()) w.text += ' ';
+      w.blank = false;
+      w.text += s;
+    } else {
+      collapseinto(w, s, [&](char c) { return fold.space(uint8_t(c)); });
     }
-    for (char c : s) {
-      if (fold.space(uint8_t(c))) {
-        blank = true;
-        continue;
-      }
-      if (blank && !out.empty()) out += ' ';
-      blank = false;
-      out += c;
-    }
+    return !(found = w.full());
   });
+  return found || w.finish();
 }
 
 // The help files of `folder` and its sub-folders into `found`; a folder
@@ -352,7 +434,9 @@ void searchbook(const std::string& path, const Query& q, Folds& folds, BookResul
   if (fold) shown = shown && fold->encode(q.pattern, pattern);
   auto standinspace = [&](char c) { return fold->space(uint8_t(c)); };
   auto standinword = [&](char c) { return fold->word(uint8_t(c)); };
-  std::string title, text;  // in stand-ins
+  std::string title;  // in stand-ins
+  Window standin(pattern, q.request.whole, standinword);
+  Window utf8(q.pattern, q.request.whole, wordbyte, q.request.exact ? nullptr : foldcase);
   size_t count = 0;
   for (uint32_t i = 0; shown && i < book.headcount(); ++i) {
     ipf::HeadingEntry h = book.heading(i);
@@ -367,8 +451,8 @@ void searchbook(const std::string& path, const Query& q, Folds& folds, BookResul
     if (fold) {
       bool intext = false;
       if (textmay) {
-        standintext(book, i, *standins, *fold, text);
-        intext = find(text, pattern, q.request.whole, standinword) != std::string::npos;
+        standin.reset();
+        intext = standintext(book, i, *standins, *fold, standin);
       }
       bool intitle =
           !intext && titlemay &&
@@ -382,10 +466,10 @@ void searchbook(const std::string& path, const Query& q, Folds& folds, BookResul
       textmay = intext;
     }
     std::string utf8title = b->text(h.title, h.titlesize);
-    std::string utf8text = textmay ? headingtext(*b, i, words) : std::string();
+    utf8.reset();
+    const bool intext = textmay && scantext(*b, i, words, utf8);
     std::string ftitle = q.request.exact ? utf8title : foldcase(utf8title);
-    std::string ftext = q.request.exact ? utf8text : foldcase(utf8text);
-    size_t at = find(ftext, q.pattern, q.request.whole);
+    const size_t at = intext ? utf8.at : std::string::npos;
     bool intitle = at == std::string::npos && titlemay &&
                    find(collapse(ftitle), q.pattern, q.request.whole) != std::string::npos;
     if (at == std::string::npos && !intitle) continue;
@@ -393,7 +477,7 @@ void searchbook(const std::string& path, const Query& q, Folds& folds, BookResul
     if (q.request.list) break;
     if (q.request.count) continue;
     std::string snip =
-        at == std::string::npos ? "" : snippet(utf8text, at, q.pattern.size(), q.request.colour);
+        at == std::string::npos ? "" : snippet(utf8.text, at, q.pattern.size(), q.request.colour);
     if (q.request.json)
       r.out += "{\"book\":" + jsonstring(utf8name(path)) + ",\"heading\":" + std::to_string(i + 1) +
                ",\"title\":" + jsonstring(utf8title) + ",\"snippet\":" + jsonstring(snip) + "}\n";

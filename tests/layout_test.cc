@@ -253,6 +253,28 @@ std::string searchbook(const BookBuilder& b, std::vector<std::string> options, c
   return std::to_string(r.status) + ":" + text + r.err;
 }
 
+// A heading that expands past a megabyte is searched a window at a time:
+// a phrase that the first window's end cuts is found whole in the next,
+// and whole words are told at the cut.
+TEST(FullText, HeadingsThatExpandAreSearchedInWindows) {
+  for (int page : {850, 932}) {
+    BookBuilder b;
+    b.codepage = uint16_t(page);
+    const std::string wide(200, 'w');
+    // 5,216 words of 200 letters, one of 154 and their blanks make the
+    // first window end right after "alpha", at 1,048,576 bytes.
+    TextBuilder t = b.text();
+    for (int k = 0; k < 5216; ++k) t.say(wide);
+    t.say(std::string(154, 'v')).say("alpha").say("beta");
+    for (int k = 0; k < 3000; ++k) t.say(wide);
+    b.heading(1, "Big", t);
+    const std::string snip = "..." + std::string(39, 'v') + " alpha beta " + std::string(39, 'w') + "...";
+    EXPECT_EQ(searchbook(b, {}, "alpha beta"), "0:BOOK:1:Big: " + snip + "\n") << page;
+    EXPECT_EQ(searchbook(b, {"-c", "-w"}, "Alpha"), "0:BOOK:1\n") << page;
+    EXPECT_EQ(searchbook(b, {"-c", "-w"}, "ww"), "1:BOOK:0\n") << page;
+  }
+}
+
 TEST(FullText, Phrases) {
   BookBuilder b;
   uint16_t first = b.section(b.text().say("the quick brown").br().say("fox jumps"));
