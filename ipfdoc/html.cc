@@ -3,9 +3,12 @@
 //   DIR/index.html            the books exported, each linked
 //   DIR/ipfdoc.css            the one style sheet
 //   DIR/search.html, search.js, search-index.js
-//                             a word index of every book, searched in the
-//                             browser (a script, not JSON, so that it loads
-//                             from file:// too)
+//                             the search, in the browser, of the word
+//                             indexes of every book (scripts, not JSON, so
+//                             that they load from file:// too)
+//   DIR/ipfdoc-books.tsv      the books of the site, which a later export
+//                             into DIR adds to
+//   DIR/BOOK/words.js         the book's word index
 //   DIR/BOOK/index.html       a book's contents as a tree of <details>
 //   DIR/BOOK/hN.html          the page that starts with heading N (numbered
 //                             from 1, as the contents); heading N is also
@@ -20,12 +23,19 @@
 // Folder names come from the books' file names, reduced to letters, digits,
 // '-' and '_'; file names from numbers. Files are created without following
 // symbolic links, so everything written stays inside DIR.
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <set>
+#include <tuple>
 
 #include "ipfdoc/commands.h"
 #include "ipfdoc/fold.h"
@@ -193,6 +203,39 @@ Picture icon() {
   return p;
 }
 
+// Takes the pages and pictures of an earlier export out of a book's
+// folder, which its new pages then fill: a new version of a book with
+// fewer headings or pictures leaves none of the old ones behind. Only
+// regular files of the names this export writes are removed: a link
+// planted at such a name stays, and writing there is refused.
+void clearfolder(const std::string& folder) {
+  auto ours = [](const std::string& name, const char* prefix, size_t digits, const char* suffix, bool hex) {
+    const size_t p = std::strlen(prefix), x = std::strlen(suffix);
+    if (name.size() <= p + x || name.compare(0, p, prefix) != 0 ||
+        name.compare(name.size() - x, x, suffix) != 0)
+      return false;
+    const std::string middle = name.substr(p, name.size() - p - x);
+    if (digits && middle.size() != digits) return false;
+    return middle.find_first_not_of(hex ? "0123456789abcdef" : "0123456789") == std::string::npos;
+  };
+  for (const auto& [sub, prefix, digits, suffix, hex] :
+       {std::tuple<const char*, const char*, size_t, const char*, bool>{"", "h", 0, ".html", false},
+        {"/images", "", 8, ".png", true}}) {
+    const std::string path = folder + sub;
+    struct stat info;
+    if (lstat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) continue;
+    DIR* d = opendir(path.c_str());
+    if (!d) continue;
+    for (dirent* e; (e = readdir(d));) {
+      const std::string file = path + "/" + e->d_name;
+      if (ours(e->d_name, prefix, digits, suffix, hex) && lstat(file.c_str(), &info) == 0 &&
+          S_ISREG(info.st_mode))
+        unlink(file.c_str());
+    }
+    closedir(d);
+  }
+}
+
 std::string basename(const std::string& path) {
   size_t slash = path.find_last_of("/\\");
   return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -246,22 +289,102 @@ std::string jsstring(const std::string& utf8) {
   return j;
 }
 
+// A book of the site as the library's index and search page list it.
+struct LibraryEntry {
+  std::string folder;  // its folder's name in DIR
+  std::string file;    // its file name, as shown
+  std::string title;   // UTF-8, the file name when the header has none
+  uint32_t headings = 0;
+};
+
 struct ExportBook {
+  std::string path;
+  LibraryEntry entry;
+  // What links from the other books need, kept for the whole export.
+  std::vector<uint32_t> pages;            // the first heading of the page that holds each
+  std::map<uint16_t, uint32_t> numbers;   // panel number -> heading
+  std::map<std::string, uint32_t> names;  // panel name, in small letters -> heading
+  // Held only while the book's pages are written.
   std::unique_ptr<OpenBook> open;
-  std::string folder;               // its folder's name in DIR
-  std::string title;                // UTF-8, the file name when the header has none
   std::vector<std::string> words;   // UTF-8 of each dictionary word
   std::vector<std::string> titles;  // "N  Title" of each heading, UTF-8
   std::vector<int64_t> parents;     // the heading each belongs to, -1 for none
-  std::vector<uint32_t> pages;      // the first heading of the page that holds each
   std::vector<uint32_t> ends;       // of a page's first heading: the heading after its page
 
   // The address of heading i from a page of this book.
   std::string href(uint32_t i) const {
+    if (i >= pages.size()) return "index.html";
     std::string page = "h" + std::to_string(pages[i] + 1) + ".html";
     return pages[i] == i ? page : page + "#h" + std::to_string(i + 1);
   }
+  // Lets go of what only writing the book's pages needs.
+  void release() {
+    open.reset();
+    std::vector<std::string>().swap(words);
+    std::vector<std::string>().swap(titles);
+    std::vector<int64_t>().swap(parents);
+    std::vector<uint32_t>().swap(ends);
+  }
 };
+
+// The site's list of its books, DIR/ipfdoc-books.tsv: a line per book,
+// its folder, file name, heading count and title, separated by tabs, with
+// '%', tab, LF and CR written as %25, %09, %0A and %0D. A later export
+// into DIR adds its books to it, or puts them in the place of books of
+// the same folder, so that a library is built up book by book.
+const char kManifest[] = "ipfdoc-books.tsv";
+
+std::string manifestfield(const std::string& s) {
+  std::string out;
+  for (char c : s) {
+    if (c == '%' || c == '\t' || c == '\n' || c == '\r') {
+      char esc[4];
+      std::snprintf(esc, sizeof esc, "%%%02X", unsigned(static_cast<unsigned char>(c)));
+      out += esc;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+std::string unmanifest(const std::string& s) {
+  std::string out;
+  for (size_t k = 0; k < s.size(); ++k) {
+    if (s[k] == '%' && k + 2 < s.size() + 0 && std::isxdigit(static_cast<unsigned char>(s[k + 1])) &&
+        std::isxdigit(static_cast<unsigned char>(s[k + 2]))) {
+      out += char(std::stoi(s.substr(k + 1, 2), nullptr, 16));
+      k += 2;
+    } else {
+      out += s[k];
+    }
+  }
+  return out;
+}
+
+// The books listed in DIR's manifest whose folders are there; a line
+// that is not one of ours is passed over.
+std::vector<LibraryEntry> readmanifest(const std::string& dir) {
+  std::vector<LibraryEntry> entries;
+  std::ifstream in(dir + "/" + kManifest, std::ios::binary);
+  for (std::string line; std::getline(in, line);) {
+    std::vector<std::string> fields;
+    for (size_t from = 0;;) {
+      size_t tab = line.find('\t', from);
+      fields.push_back(line.substr(from, tab - from));
+      if (tab == std::string::npos) break;
+      from = tab + 1;
+    }
+    if (fields.size() != 4 || fields[0].empty() || foldername(fields[0]) != fields[0] || fields[2].empty() ||
+        fields[2].size() > 5 || fields[2].find_first_not_of("0123456789") != std::string::npos)
+      continue;
+    struct stat info;
+    if (lstat((dir + "/" + fields[0] + "/words.js").c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+    entries.push_back({fields[0], printable(unmanifest(fields[1])), printable(unmanifest(fields[3])),
+                       uint32_t(std::stoul(fields[2]))});
+  }
+  return entries;
+}
 
 class Exporter {
  public:
@@ -269,12 +392,14 @@ class Exporter {
   int run(const std::vector<std::string>& paths, int codepage);
 
  private:
+  void summarize(ExportBook& b);
   void prepare(ExportBook& b);
   bool exportbook(size_t n);
   void page(size_t n, uint32_t first, HtmlLayout& layout, std::string& out);
   std::string contents(const ExportBook& b);
   void wordindex(const ExportBook& b, std::string& js);
-  bool writeindex();
+  bool writeindex(const std::vector<LibraryEntry>& library);
+  bool writesearch(const std::vector<LibraryEntry>& library);
   std::string picture(size_t n, uint32_t offset);
   void external(size_t n, uint8_t book, const std::string& id, std::string& href, std::string& name);
   bool write(const std::string& path, const std::string& bytes) {
@@ -293,17 +418,56 @@ class Exporter {
   std::map<uint32_t, std::string> pictures_;
   bool imagesfolder_ = false;
   std::optional<PictureBudget> budget_;  // of the book being exported
-  NewFile index_;                        // search-index.js, written book by book
+  int codepage_ = 0;
   // Links into other books: (book file name in small letters, id) -> the
   // address, "" when the book is not exported.
   std::map<std::pair<std::string, std::string>, std::string> links_;
 };
 
-void Exporter::prepare(ExportBook& b) {
+// Pages: a heading starts one unless the page of a heading above holds
+// it; it holds its sub-headings (the headings after it of a deeper level)
+// when they are few and short. Sets each heading's page, and `ends` of a
+// page's first heading when asked for.
+void pagesof(const ipf::Book& book, std::vector<uint32_t>& pages, std::vector<uint32_t>* ends) {
+  const uint32_t count = book.headcount();
+  pages.assign(count, 0);
+  if (ends) ends->assign(count, 0);
+  std::vector<uint64_t> bytes(count);
+  for (uint32_t i = 0; i < count; ++i) {
+    ipf::Sections secs = book.heading(i).sections;
+    for (uint32_t k = 0; k < secs.count; ++k) bytes[i] += book.section(secs.number(book, k)).textsize;
+  }
+  for (uint32_t i = 0; i < count;) {
+    unsigned level = book.level(i);
+    uint32_t end = i + 1;
+    uint64_t total = bytes[i];
+    if (level > 0)
+      for (; end < count && book.level(end) > level && end - i <= kGroupHeadings; ++end) total += bytes[end];
+    bool group = level > 0 && end - i <= kGroupHeadings && total <= kGroupBytes &&
+                 (end == count || book.level(end) <= level);
+    if (!group) end = i + 1;
+    for (uint32_t j = i; j < end; ++j) pages[j] = i;
+    if (ends) (*ends)[i] = end;
+    i = end;
+  }
+}
+
+// What the library and the links from other books need of a book.
+void Exporter::summarize(ExportBook& b) {
   const ipf::Book& book = b.open->book;
   const ipf::Header& h = book.header();
-  b.title = b.open->text(h.title, strnlen(reinterpret_cast<const char*>(h.title), sizeof h.title));
-  if (b.title.find_first_not_of(' ') == std::string::npos) b.title = printable(basename(b.open->path));
+  b.entry.file = printable(basename(b.path));
+  b.entry.title = b.open->text(h.title, strnlen(reinterpret_cast<const char*>(h.title), sizeof h.title));
+  if (b.entry.title.find_first_not_of(' ') == std::string::npos) b.entry.title = b.entry.file;
+  b.entry.headings = book.headcount();
+  pagesof(book, b.pages, nullptr);
+  b.numbers = panelnumbers(book);
+  b.names = panelnames(book);
+}
+
+// What writing the book's pages needs.
+void Exporter::prepare(ExportBook& b) {
+  const ipf::Book& book = b.open->book;
   b.words.resize(book.words().size());
   for (size_t w = 0; w < b.words.size(); ++w)
     b.words[w] = b.open->text(book.words()[w].text, book.words()[w].size);
@@ -323,36 +487,20 @@ void Exporter::prepare(ExportBook& b) {
     if (!stack.empty()) b.parents[i] = stack.back();
     stack.push_back(i);
   }
-  // Pages: a heading starts one unless the page of a heading above holds
-  // it; it holds its sub-headings (the headings after it of a deeper
-  // level) when they are few and short.
-  b.pages.assign(count, 0);
-  b.ends.assign(count, 0);
-  std::vector<uint64_t> bytes(count);
-  for (uint32_t i = 0; i < count; ++i) {
-    ipf::Sections secs = book.heading(i).sections;
-    for (uint32_t k = 0; k < secs.count; ++k) bytes[i] += book.section(secs.number(book, k)).textsize;
-  }
-  for (uint32_t i = 0; i < count;) {
-    unsigned level = book.level(i);
-    uint32_t end = i + 1;
-    uint64_t total = bytes[i];
-    if (level > 0)
-      for (; end < count && book.level(end) > level && end - i <= kGroupHeadings; ++end) total += bytes[end];
-    bool group = level > 0 && end - i <= kGroupHeadings && total <= kGroupBytes &&
-                 (end == count || book.level(end) <= level);
-    if (!group) end = i + 1;
-    for (uint32_t j = i; j < end; ++j) b.pages[j] = i;
-    b.ends[i] = end;
-    i = end;
-  }
+  pagesof(book, b.pages, &b.ends);
 }
 
+// Two passes over the books: the first reads what the library and the
+// links between books need and lets each book go; the second writes each
+// book's pages, one book held at a time, so that a library of many books
+// needs no more memory than its largest book.
 int Exporter::run(const std::vector<std::string>& paths, int codepage) {
+  codepage_ = codepage;
   std::set<std::string> taken;
   for (const std::string& path : paths) {
     std::string error;
     ExportBook b;
+    b.path = path;
     b.open = openbook(path, codepage, error);
     if (!b.open) {
       messages_.add(path, error);
@@ -365,45 +513,68 @@ int Exporter::run(const std::vector<std::string>& paths, int codepage) {
     std::string name = foldername(path);
     for (int k = 2; !taken.insert(asciilower(name)).second; ++k)
       name = foldername(path) + "-" + std::to_string(k);
-    b.folder = name;
-    prepare(b);
+    b.entry.folder = name;
+    summarize(b);
+    b.release();
     books_.push_back(std::move(b));
   }
   // When no book can be read, nothing is written: a site already there
   // stays as it was.
   if (books_.empty()) return 2;
-  std::string error;
-  if (!index_.open(dir_ + "/search-index.js", inputs_, error) ||
-      !index_.append("var ipfdocIndex = {\"books\": []};\n", error)) {
-    messages_.add(dir_ + "/search-index.js", error);
-    return 2;
+  // The books of an earlier export stay, but for those whose folders the
+  // books exported now take.
+  std::vector<LibraryEntry> library;
+  for (const LibraryEntry& e : readmanifest(dir_)) {
+    bool replaced = false;
+    for (const ExportBook& b : books_)
+      replaced = replaced || asciilower(b.entry.folder) == asciilower(e.folder);
+    if (!replaced) library.push_back(e);
   }
-  for (size_t n = 0; n < books_.size(); ++n)
+  for (size_t n = 0; n < books_.size(); ++n) {
     if (!exportbook(n)) return 2;
-  if (!index_.finish(error)) {
-    messages_.add(dir_ + "/search-index.js", error);
-    return 2;
+    library.push_back(books_[n].entry);
   }
-  std::string search =
-      pagehead("Search", "") +
-      "<script src=\"search-index.js\"></script>\n<script src=\"search.js\"></script>\n</head>\n"
+  std::string manifest;
+  for (const LibraryEntry& e : library)
+    manifest += e.folder + "\t" + manifestfield(e.file) + "\t" + std::to_string(e.headings) + "\t" +
+                manifestfield(e.title) + "\n";
+  if (!writeindex(library) || !writesearch(library) || !write(dir_ + "/" + kManifest, manifest)) return 2;
+  return status_;
+}
+
+// The search page and its scripts: the index of every book of the site,
+// a script per book (BOOK/words.js) that search-index.js starts the list
+// for.
+bool Exporter::writesearch(const std::vector<LibraryEntry>& library) {
+  std::string search = pagehead("Search", "") + "<script src=\"search-index.js\"></script>\n";
+  for (const LibraryEntry& e : library) search += "<script src=\"" + e.folder + "/words.js\"></script>\n";
+  search +=
+      "<script src=\"search.js\"></script>\n</head>\n"
       "<body>\n<nav><a href=\"index.html\">Library</a></nav>\n<main>\n<h1>Search</h1>\n"
       "<form method=\"get\" action=\"search.html\"><p><input type=\"search\" name=\"q\" id=\"q\"/> "
       "<button type=\"submit\">Search</button></p></form>\n"
       "<p id=\"summary\"></p>\n<ul id=\"results\"></ul>\n</main>\n</body>\n</html>\n";
-  if (!writeindex() || !write(dir_ + "/search.js", kSearchScript) || !write(dir_ + "/search.html", search))
-    return 2;
-  return status_;
+  return write(dir_ + "/search-index.js", "var ipfdocIndex = {\"books\": []};\n") &&
+         write(dir_ + "/search.js", kSearchScript) && write(dir_ + "/search.html", search);
 }
 
 bool Exporter::exportbook(size_t n) {
   ExportBook& b = books_[n];
-  const ipf::Book& book = b.open->book;
   std::string error;
-  if (!innerfolder(dir_ + "/" + b.folder, error)) {
-    messages_.add(dir_ + "/" + b.folder, error);
+  b.open = openbook(b.path, codepage_, error);
+  if (!b.open || b.open->book.headcount() != b.entry.headings) {
+    messages_.add(b.path, b.open ? "changed while it was read" : error);
+    b.release();
     return false;
   }
+  prepare(b);
+  const ipf::Book& book = b.open->book;
+  const std::string folder = dir_ + "/" + b.entry.folder;
+  if (!innerfolder(folder, error)) {
+    messages_.add(folder, error);
+    return false;
+  }
+  clearfolder(folder);
   pictures_.clear();
   imagesfolder_ = false;
   budget_.emplace(book.file().size());
@@ -420,7 +591,7 @@ bool Exporter::exportbook(size_t n) {
     if (!haspage(book, i)) continue;
     // A page goes to its file as it is laid out, in pieces when a heading
     // expands to megabytes.
-    const std::string path = dir_ + "/" + b.folder + "/h" + std::to_string(i + 1) + ".html";
+    const std::string path = folder + "/h" + std::to_string(i + 1) + ".html";
     NewFile file;
     bool written = file.open(path, inputs_, error);
     layout.onspill([&](std::string& s) {
@@ -433,15 +604,13 @@ bool Exporter::exportbook(size_t n) {
       return false;
     }
   }
-  std::string part;
-  wordindex(b, part);
-  if (!index_.append(part, error)) {
-    messages_.add(dir_ + "/search-index.js", error);
-    return false;
-  }
+  std::string words;
+  wordindex(b, words);
   if (budget_->refused()) messages_.add(b.open->path, overbudget(*budget_));
   if (budget_->refused() || reportdamage(*b.open, messages_)) status_ = 2;
-  return write(dir_ + "/" + b.folder + "/index.html", contents(b));
+  const bool written = write(folder + "/words.js", words) && write(folder + "/index.html", contents(b));
+  b.release();
+  return written;
 }
 
 // The page that starts with heading `first`: its path, the way to the
@@ -450,7 +619,7 @@ bool Exporter::exportbook(size_t n) {
 void Exporter::page(size_t n, uint32_t first, HtmlLayout& layout, std::string& out) {
   const ExportBook& b = books_[n];
   const ipf::Book& book = b.open->book;
-  const std::string booktitle = htmlescape(b.title);
+  const std::string booktitle = htmlescape(b.entry.title);
   auto link = [&](uint32_t h) { return "<a href=\"" + b.href(h) + "\">" + htmlescape(b.titles[h]) + "</a>"; };
 
   out.clear();
@@ -504,7 +673,7 @@ void Exporter::page(size_t n, uint32_t first, HtmlLayout& layout, std::string& o
 // sub-headings a <details> that opens on a click.
 std::string Exporter::contents(const ExportBook& b) {
   const ipf::Book& book = b.open->book;
-  const std::string booktitle = htmlescape(b.title);
+  const std::string booktitle = htmlescape(b.entry.title);
   std::string out = pagehead(booktitle, "../", b.open.get());
   out +=
       "</head>\n<body>\n<nav class=\"path\"><a href=\"../index.html\">Library</a> <a "
@@ -597,8 +766,8 @@ void Exporter::wordindex(const ExportBook& b, std::string& js) {
     }
   }
 
-  js += "ipfdocIndex.books.push({\"dir\": " + jsstring(b.folder) + ", \"title\": " + jsstring(b.title) +
-        ",\n\"titles\": [";
+  js += "ipfdocIndex.books.push({\"dir\": " + jsstring(b.entry.folder) +
+        ", \"title\": " + jsstring(b.entry.title) + ",\n\"titles\": [";
   for (uint32_t i = 0; i < count; ++i) {
     if (i) js += ',';
     js += jsstring(b.titles[i]);
@@ -640,7 +809,7 @@ std::string Exporter::picture(size_t n, uint32_t offset) {
   const ipf::Book& book = b.open->book;
   Picture p;
   std::string error, markup = "<span class=\"nopic\">[picture]</span>", png;
-  std::string folder = dir_ + "/" + b.folder + "/images";
+  std::string folder = dir_ + "/" + b.entry.folder + "/images";
   const uint32_t refused = budget_->refused();
   if (!decodepicture(book.file(), uint64_t(book.header().imagebase) + offset, p, error, &*budget_) ||
       !encodepng(p, png, error)) {
@@ -676,25 +845,30 @@ void Exporter::external(size_t n, uint8_t other, const std::string& id, std::str
   }
   std::string& resolved = links_[{asciilower(file), id}];
   for (const ExportBook& target : books_) {
-    if (asciilower(basename(target.open->path)) != asciilower(file)) continue;
-    const ipf::Book& book = target.open->book;
+    if (asciilower(basename(target.path)) != asciilower(file)) continue;
     bool number = !id.empty() && id.size() <= 5 && id.find_first_not_of("0123456789") == std::string::npos;
-    int64_t heading = number && std::stoul(id) <= 0xFFFF ? panelheading(book, uint16_t(std::stoul(id)))
-                                                         : namedheading(book, id);
-    resolved = "../" + target.folder + "/" + (heading >= 0 ? target.href(uint32_t(heading)) : "index.html");
+    int64_t heading = -1;
+    if (number && std::stoul(id) <= 0xFFFF) {
+      auto found = target.numbers.find(uint16_t(std::stoul(id)));
+      if (found != target.numbers.end()) heading = found->second;
+    } else {
+      auto found = target.names.find(asciilower(id));
+      if (found != target.names.end()) heading = found->second;
+    }
+    resolved =
+        "../" + target.entry.folder + "/" + (heading >= 0 ? target.href(uint32_t(heading)) : "index.html");
     break;
   }
   href = resolved;
 }
 
-bool Exporter::writeindex() {
+bool Exporter::writeindex(const std::vector<LibraryEntry>& library) {
   std::string out = pagehead("Library", "");
   out += "</head>\n<body>\n<nav><a href=\"search.html\">Search</a></nav>\n<main>\n<h1>Library</h1>\n";
   out += "<table>\n<tr><th>Title</th><th>File</th><th>Headings</th></tr>\n";
-  for (const ExportBook& b : books_)
-    out += "<tr><td><a href=\"" + b.folder + "/index.html\">" + htmlescape(b.title) + "</a></td><td>" +
-           htmlescape(printable(basename(b.open->path))) + "</td><td>" +
-           std::to_string(b.open->book.headcount()) + "</td></tr>\n";
+  for (const LibraryEntry& e : library)
+    out += "<tr><td><a href=\"" + e.folder + "/index.html\">" + htmlescape(e.title) + "</a></td><td>" +
+           htmlescape(e.file) + "</td><td>" + std::to_string(e.headings) + "</td></tr>\n";
   out += "</table>\n</main>\n</body>\n</html>\n";
   std::string error, png;
   if (!encodepng(icon(), png, error)) {

@@ -90,7 +90,10 @@ bool NewFile::open(const std::string& path, const std::vector<FileId>& inputs, s
     error = "has other names (hard links): not written through them";
   } else if (isinput(info, inputs)) {
     error = kInput;
-  } else if (ftruncate(fd_, 0) != 0) {
+  } else if (info.st_size > 0 && ftruncate(fd_, 0) != 0) {
+    // Only a file that holds bytes is emptied: ext4 writes a file out on
+    // closing it after any truncation, which made a site's export twice as
+    // slow.
     error = std::strerror(errno);
   } else {
     return true;

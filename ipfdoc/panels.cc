@@ -31,24 +31,34 @@ int64_t panelheading(const ipf::Book& book, uint16_t number) {
   return lookup(book, h.paneltable, h.panelcount, number);
 }
 
-int64_t namedheading(const ipf::Book& book, const std::string& name) {
+std::map<uint16_t, uint32_t> panelnumbers(const ipf::Book& book) {
   const ipf::Header& h = book.header();
-  const auto& words = book.words();
-  for (uint32_t w = 0; w < words.size(); ++w) {
-    if (words[w].size != name.size()) continue;
-    bool same = true;
-    for (size_t k = 0; k < name.size() && same; ++k)
-      same = asciilower(char(words[w].text[k])) == asciilower(name[k]);
-    if (!same) continue;
-    // The name table is sorted by word number, not by text: read it whole.
-    const ipf::Bytes& f = book.file();
-    for (uint32_t k = 0; k < h.namecount; ++k)
-      if (f.le16(h.nametable + 2 * uint64_t(k)) == w) {
-        uint32_t heading = f.le16(h.nametable + 2 * uint64_t(h.namecount) + 2 * uint64_t(k));
-        return heading < book.headcount() ? int64_t(heading) : -1;
-      }
+  const ipf::Bytes& f = book.file();
+  std::map<uint16_t, uint32_t> numbers;
+  for (uint32_t k = 0; k < h.panelcount; ++k) {
+    uint32_t heading = f.le16(h.paneltable + 2 * uint64_t(h.panelcount) + 2 * uint64_t(k));
+    if (heading < book.headcount()) numbers.emplace(f.le16(h.paneltable + 2 * uint64_t(k)), heading);
   }
-  return -1;
+  return numbers;
+}
+
+std::map<std::string, uint32_t> panelnames(const ipf::Book& book) {
+  const ipf::Header& h = book.header();
+  const ipf::Bytes& f = book.file();
+  // The table is in no order of the names' text: by word number first, so
+  // that of names that differ in case only, the word that comes first in
+  // the dictionary names its heading.
+  std::map<uint32_t, uint32_t> byword;
+  for (uint32_t k = 0; k < h.namecount; ++k)
+    byword.emplace(f.le16(h.nametable + 2 * uint64_t(k)),
+                   f.le16(h.nametable + 2 * uint64_t(h.namecount) + 2 * uint64_t(k)));
+  std::map<std::string, uint32_t> names;
+  for (const auto& [w, heading] : byword) {
+    if (w >= book.words().size() || heading >= book.headcount()) continue;
+    const ipf::Word word = book.words()[w];
+    names.emplace(asciilower(std::string(reinterpret_cast<const char*>(word.text), word.size)), heading);
+  }
+  return names;
 }
 
 }  // namespace ipfdoc

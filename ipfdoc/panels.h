@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 
 #include "helpfile/book.h"
@@ -12,8 +13,11 @@ namespace ipfdoc {
 
 // The heading whose panel number is `number`; -1 when none is.
 int64_t panelheading(const ipf::Book& book, uint16_t number);
-// The heading that the panel-name table gives `name` (compared with the
-// dictionary's words, any ASCII case); -1 when none.
-int64_t namedheading(const ipf::Book& book, const std::string& name);
+// The panel-number table: each number with its heading (of a number
+// listed twice, the first).
+std::map<uint16_t, uint32_t> panelnumbers(const ipf::Book& book);
+// The panel-name table: each name, in small ASCII letters, with its
+// heading, for names compared in any ASCII case.
+std::map<std::string, uint32_t> panelnames(const ipf::Book& book);
 
 }  // namespace ipfdoc

@@ -193,8 +193,15 @@ TEST(Html, ALibraryWithEveryLinkResolved) {
       << contents;
   EXPECT_FALSE(contains(contents, "h5.html"));
   // The word index: words of the text and of titles, to each book's
-  // headings, and the page of each heading.
-  std::string index = box.read("site/search-index.js");
+  // headings, and the page of each heading; a script per book, each on
+  // the search page.
+  std::string index = box.read("site/guide_inf/words.js") + box.read("site/REF_INF/words.js");
+  const std::string search = box.read("site/search.html");
+  EXPECT_TRUE(
+      contains(search,
+               "<script src=\"search-index.js\"></script>\n<script src=\"guide_inf/words.js\"></script>\n"
+               "<script src=\"REF_INF/words.js\"></script>\n<script src=\"search.js\"></script>"))
+      << search;
   EXPECT_TRUE(contains(index, "\"details\": [0,1]")) << index.substr(0, 2000);
   EXPECT_TRUE(contains(index, "\"alpha\": [0]")) << index.substr(0, 2000);
   EXPECT_TRUE(contains(index, "\"pages\": [0,0,2,3,4]"));
@@ -403,6 +410,43 @@ TEST(Html, PageOfAHeadingThatExpandsIsWholeAndWellFormed) {
   EXPECT_EQ(words, 8u * 700u);
   EXPECT_EQ(blocks, 2u);  // 1.1 MB of text in blocks of about a megabyte
   EXPECT_EQ(page.substr(page.size() - 16), "</body>\n</html>\n");
+}
+
+// A site is built up book by book: an export adds its books to those of
+// the site, or takes the place of a book of the same name, whose pages of
+// an earlier export go.
+TEST(Html, LibraryIsBuiltUpBookByBook) {
+  Sandbox box;
+  BookBuilder one, two, shorter;
+  for (int k = 0; k < 3; ++k) one.heading(1, "One " + std::to_string(k), one.text().say("first"));
+  two.heading(1, "Two", two.text().say("second"));
+  shorter.heading(1, "Shorter", shorter.text().say("third"));
+  std::string a = box.write("a.inf", one.bytes()), b = box.write("b.inf", two.bytes());
+  ASSERT_EQ(ipfdoc(box, {"html", "-o", box.path("site"), a}).status, 0);
+  ASSERT_EQ(ipfdoc(box, {"html", "-o", box.path("site"), b}).status, 0);
+  std::string index = box.read("site/index.html"), search = box.read("site/search.html");
+  EXPECT_TRUE(contains(index, "<a href=\"a_inf/index.html\">a.inf</a></td><td>a.inf</td><td>3</td>"))
+      << index;
+  EXPECT_TRUE(contains(index, "<a href=\"b_inf/index.html\">b.inf</a></td><td>b.inf</td><td>1</td>"))
+      << index;
+  EXPECT_TRUE(contains(search, "a_inf/words.js") && contains(search, "b_inf/words.js")) << search;
+  EXPECT_TRUE(box.exists("site/a_inf/h3.html"));
+
+  // a.inf again, now of one heading: its third page goes, b.inf stays.
+  box.write("a.inf", shorter.bytes());
+  ASSERT_EQ(ipfdoc(box, {"html", "-o", box.path("site"), a}).status, 0);
+  index = box.read("site/index.html");
+  EXPECT_TRUE(contains(index, "a.inf</td><td>1</td>")) << index;
+  EXPECT_TRUE(contains(index, "b_inf/index.html")) << index;
+  EXPECT_EQ(index.find("a_inf/index.html"), index.rfind("a_inf/index.html"));
+  EXPECT_TRUE(box.exists("site/a_inf/h1.html"));
+  EXPECT_FALSE(box.exists("site/a_inf/h3.html"));
+
+  // A manifest line that is not the export's own is passed over.
+  box.write("site/ipfdoc-books.tsv", box.read("site/ipfdoc-books.tsv") + "../x\tx\t1\tx\nrubbish\n");
+  ASSERT_EQ(ipfdoc(box, {"html", "-o", box.path("site"), b}).status, 0);
+  EXPECT_FALSE(contains(box.read("site/index.html"), "../x"));
+  EXPECT_FALSE(contains(box.read("site/ipfdoc-books.tsv"), "rubbish"));
 }
 
 // Pages say the language of the book's code page, so that a browser picks
