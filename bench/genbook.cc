@@ -8,12 +8,15 @@
 //   genbook indent OUT   the chain, every section setting indent 255
 //   genbook wide OUT     4 headings listing 8 times a section of 60000
 //                        long words and no break: 96 MB lines
+//   genbook pictures OUT 300 LZW coded 4096 x 4096 pictures, each
+//                        placed once: 5 G pixels from about 80 KB
 #include <cstdio>
 #include <cstring>
 #include <random>
 #include <string>
 
 #include "builder/bookbuilder.h"
+#include "builder/picturebuilder.h"
 
 using ipfbuild::BookBuilder;
 using ipfbuild::SectionSpec;
@@ -124,19 +127,38 @@ BookBuilder widebook() {
   return b;
 }
 
+BookBuilder picturesbook() {
+  BookBuilder b;
+  ipfbuild::Bitmap p;
+  p.width = p.height = 4096;
+  p.bpp = 1;
+  p.palette = {{0, 0, 0}, {255, 255, 255}};
+  p.rows.assign(ipfbuild::rowbytes(4096, 1) * 4096, 0x55);
+  p.coding = ipfbuild::Coding::Lzw;
+  const ipfbuild::ByteString one = ipfbuild::bitmap(p);
+  ipfbuild::TextBuilder t = b.text();
+  for (int k = 0; k < 300; ++k) {
+    uint32_t at = b.picture(one);
+    t.escape({8, 0x0F, 0x00, 0x01, uint8_t(at), uint8_t(at >> 8), uint8_t(at >> 16), uint8_t(at >> 24)});
+  }
+  b.heading(1, "Pictures", t);
+  return b;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::string kind = argc == 3 ? argv[1] : "";
-  BookBuilder b = kind == "max"       ? maxbook()
-                  : kind == "chain"   ? chainbook(0)
-                  : kind == "indent"  ? chainbook(255)
-                  : kind == "hits"    ? hitsbook()
-                  : kind == "repeats" ? repeatsbook()
-                  : kind == "wide"    ? widebook()
-                                      : BookBuilder();
+  BookBuilder b = kind == "max"        ? maxbook()
+                  : kind == "chain"    ? chainbook(0)
+                  : kind == "indent"   ? chainbook(255)
+                  : kind == "hits"     ? hitsbook()
+                  : kind == "repeats"  ? repeatsbook()
+                  : kind == "wide"     ? widebook()
+                  : kind == "pictures" ? picturesbook()
+                                       : BookBuilder();
   if (b.headings.empty()) {
-    std::fputs("usage: genbook max|chain|indent|hits|repeats|wide OUTPUT\n", stderr);
+    std::fputs("usage: genbook max|chain|indent|hits|repeats|wide|pictures OUTPUT\n", stderr);
     return 2;
   }
   return b.save(argv[2]) ? 0 : 1;

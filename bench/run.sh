@@ -17,6 +17,7 @@ cd "$work"
 "$build/bench/genbook" repeats repeats.inf
 "$build/bench/genbook" indent indent.inf
 "$build/bench/genbook" wide wide.inf
+"$build/bench/genbook" pictures pictures.inf
 
 # timeruns RUNS CMD OUTS [CMD OUTS ...]: the best SECONDS of each shell
 # command over RUNS rounds, the commands run in turn in each round, so that
@@ -95,6 +96,19 @@ html=$(best "$ipfdoc html -o site max.inf" site)
 row "ipfdoc html of max.inf ($(find site -name '*.html' | wc -l) pages)" "${html}s"
 row "ratio to ipfdoc text (bar: 3)" "$(python3 -c "print(f'{$html/$text:.2f}')")"
 row "peak memory of it, KB (bar: 2 x book + 64 MB)" "$(rm -rf site; peak "$ipfdoc" html -o site max.inf) / $(( 2 * $(size max.inf) / 1024 + 65536 ))"
+# A book whose headings list a section of long words many times: 60 KB
+# that lay out as 386 MB. What ipfdoc holds follows the book, not that.
+bar=$(( 2 * $(size wide.inf) / 1024 + 65536 ))
+row "ipfdoc text of wide.inf ($(size wide.inf) bytes, $("$ipfdoc" text -w 80 wide.inf | wc -c) bytes out)" "$(best "$ipfdoc text -w 80 wide.inf > /dev/null")s"
+row "peak memory of it, KB (bar: 2 x book + 64 MB)" "$(peak "$ipfdoc" text -w 80 wide.inf) / $bar"
+row "peak memory of html of it, KB (same bar)" "$(rm -rf wsite; peak "$ipfdoc" html -o wsite wide.inf) / $bar"
+rm -rf wsite
+row "peak memory of search -c -w ww of it, KB (same bar)" "$(peak "$ipfdoc" search -c -w ww wide.inf) / $bar"
+row "peak memory of search www of it, KB (same bar)" "$(peak "$ipfdoc" search www wide.inf) / $bar"
+# 300 pictures of 16 million pixels each in 4 MB: decoded as far as the
+# budget of 256 pixels per byte of the book goes.
+row "ipfdoc images of pictures.inf ($(size pictures.inf) bytes, 300 x 16.8 M pixels)" "$(rm -rf ppics; best "$ipfdoc images -o ppics pictures.inf > /dev/null 2>&1" ppics)s, $(rm -rf ppics; "$ipfdoc" images -o ppics pictures.inf 2>/dev/null | wc -l) drawn"
+rm -rf ppics
 if [ -d "$corpus/real" ]; then
   real=$(find "$corpus/real" -type f | sort)
   # shellcheck disable=SC2086
@@ -127,6 +141,11 @@ if [ -d "$corpus" ]; then
     n=$((n + 1)); cp "$f" "books/$n.inf"
     "$ipfdoc" text -w 80 "$f" > "utf8/$n.txt" 2>/dev/null || true
   done < <(tr -d '\r' < list.txt)
+  # A library of all of them, one book held at a time.
+  largest=$(ls -S books | head -n 1)
+  row "peak memory of ipfdoc html of the $n books, KB (bar: the largest book's + 64 MB)" \
+    "$(rm -rf lsite; peak "$ipfdoc" html -o lsite books/*.inf) / $(( $(rm -rf lsite; peak "$ipfdoc" html -o lsite "books/$largest") + 65536 ))"
+  rm -rf lsite
   read -r search grepr < <(pair "$ipfdoc search -l 'presentation manager' books > found.txt" found.txt \
     "grep -r -l -i 'presentation manager' utf8 > grep.txt" grep.txt)
   row "ipfdoc search -l, $n books, a phrase" "${search}s"

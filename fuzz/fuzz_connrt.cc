@@ -3,6 +3,10 @@
 // headings, the word-list filter of `ipfdoc search` and the decoding of
 // the pictures it places.
 //
+// Then, for a book small enough, one of ipfdoc's commands end to end
+// (text, toc, info, search, html, images), the book written to a file of
+// a scratch folder and the output to /dev/null.
+//
 // Input: 12 option bytes, a search pattern, then the help file.
 //   0      mode: 0, 1, 2, 3, 4, 5, 6, 7, 9 or -1
 //   1-2    argument 4 (first heading), 16-bit
@@ -16,9 +20,14 @@
 // are skipped: the bytes of section records that the headings list, and
 // of all section records (which the survey and the picture walk read), are
 // summed first, and an input over kWorkCap is not run.
+#include <stdlib.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -27,6 +36,7 @@
 #include "helpfile/book.h"
 #include "helpfile/outfile.h"
 #include "ipfdoc/candidates.h"
+#include "ipfdoc/cli.h"
 #include "ipfdoc/codepage.h"
 #include "ipfdoc/htmllayout.h"
 #include "ipfdoc/layout.h"
@@ -40,6 +50,7 @@ constexpr uint64_t kOutputCap = 1 << 16;
 constexpr uint64_t kWorkCap = 512 << 10;
 constexpr uint64_t kLayoutCap = 64 << 10;
 constexpr size_t kPictureCap = 8;
+constexpr uint64_t kPixelCap = 1 << 16;
 const int kModes[] = {0, 1, 2, 3, 4, 5, 6, 7, 9, -1};
 
 // The bytes of the section records that all headings list, in the file,
@@ -60,6 +71,20 @@ uint64_t work(const ipf::Bytes& file) {
   }
   return total;
 }
+
+// A folder of this process's own for the books and exports of the
+// commands run end to end, removed when the process ends.
+struct Scratch {
+  Scratch() {
+    path = (std::filesystem::temp_directory_path() / "ipfdoc-fuzz-XXXXXX").string();
+    if (!mkdtemp(path.data())) std::abort();
+  }
+  ~Scratch() {
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+  }
+  std::string path;
+};
 
 }  // namespace
 
@@ -107,11 +132,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ipf::Book book = ipf::loadbook(file, ipf::Parts::Words);
   ipfdoc::survey(book);
   size_t pictures = 0;
+  uint64_t pixels = 0;
   for (uint32_t offset : ipfdoc::placedpictures(book)) {
     if (++pictures > kPictureCap) break;
     ipfdoc::Picture p;
     std::string error;
     ipfdoc::decodepicture(file, uint64_t(book.header().imagebase) + offset, p, error);
+    pixels += uint64_t(p.width) * p.height;
   }
   // The layout's text grows with the text codes the headings list: only
   // books that list little are laid out.
@@ -138,5 +165,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ipfdoc::HtmlLayout html(book, words, targets);
   std::string markup;
   for (uint32_t i = 0; i < book.headcount() && markup.size() < kOutputCap; ++i) html.heading(i, markup);
+
+  // A command end to end; those that write pictures only for books of a
+  // few small ones, which PNG files take long to make of.
+  const int command = data[10] % 6;
+  if (command >= 4 && (pictures > kPictureCap || pixels > kPixelCap)) return 0;
+  static const Scratch scratchfolder;
+  const std::string& scratch = scratchfolder.path;
+  const std::string in = scratch + "/b.inf", out = scratch + "/out";
+  if (std::FILE* f = std::fopen(in.c_str(), "wb")) {
+    std::fwrite(bytes, 1, n, f);
+    std::fclose(f);
+  }
+  const std::string width = std::to_string(10 + data[6] % 100);
+  std::vector<std::vector<std::string>> commands = {
+      {"text", "-w", width, in},           {"toc", "--json", in},   {"info", in},
+      {"search", "-c", pattern + "x", in}, {"html", "-o", out, in}, {"images", "-o", out, in}};
+  if (command == 3 && data[9] % 2) commands[3] = {"search", "--json", pattern.empty() ? "a" : pattern, in};
+  std::vector<std::string> line = {"ipfdoc"};
+  line.insert(line.end(), commands[size_t(command)].begin(), commands[size_t(command)].end());
+  std::vector<char*> cargv;
+  for (std::string& a : line) cargv.push_back(a.data());
+  cargv.push_back(nullptr);
+  static std::FILE* null = std::fopen("/dev/null", "wb");
+  ipfdoc::runcli(int(line.size()), cargv.data(), null, null);
+  std::error_code ec;
+  std::filesystem::remove_all(out, ec);
   return 0;
 }

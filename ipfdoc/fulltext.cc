@@ -491,7 +491,7 @@ void searchbook(const std::string& path, const Query& q, Folds& folds, BookResul
     r.out += q.request.json
                  ? "{\"book\":" + jsonstring(utf8name(path)) + ",\"count\":" + std::to_string(count) + "}\n"
                  : printable(path) + ":" + std::to_string(count) + "\n";
-  if (reportdamage(*b, r.messages)) r.failed = true;
+  if (reportdamage(*b, r.messages, false)) r.failed = true;
 }
 
 // Searches the books on two threads when there are two processors; each

@@ -45,8 +45,8 @@ bool readsany(const std::string& path) {
 
 }  // namespace
 
-bool reportdamage(const OpenBook& b, Messages& messages) {
-  size_t problems = structuralproblems(b.book).size();
+bool reportdamage(const OpenBook& b, Messages& messages, bool sections) {
+  size_t problems = structuralproblems(b.book, sections ? Depth::Sections : Depth::Tables).size();
   if (problems)
     messages.add(b.path, "damaged: " + std::to_string(problems) + (problems == 1 ? " problem" : " problems") +
                              " (see ipfdoc info)");

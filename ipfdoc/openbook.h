@@ -33,7 +33,8 @@ std::unique_ptr<OpenBook> openbook(const std::string& path, int codepage, std::s
 // structural problems, counted (`ipfdoc info` lists them), and a file that
 // changed while it was read. True when there was any: the command then
 // ends with status 2.
-bool reportdamage(const OpenBook& b, Messages& messages);
+// A search checks the tables and heading entries only (survey.h).
+bool reportdamage(const OpenBook& b, Messages& messages, bool sections = true);
 
 // The book's code page: the default font's, else the country block's, else
 // 850.

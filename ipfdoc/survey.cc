@@ -18,7 +18,7 @@ void checktable(const ipf::Book& book, const char* name, uint64_t at, uint64_t c
 
 }  // namespace
 
-std::vector<Problem> structuralproblems(const ipf::Book& book) {
+std::vector<Problem> structuralproblems(const ipf::Book& book, Depth depth) {
   std::vector<Problem> problems;
   const ipf::Header& h = book.header();
   const uint64_t size = book.file().size();
@@ -36,6 +36,7 @@ std::vector<Problem> structuralproblems(const ipf::Book& book) {
                           "heading " + std::to_string(i + 1) + " has its entry outside the heading block"});
       continue;
     }
+    if (depth == Depth::Tables) continue;
     ipf::Sections secs = book.heading(i).sections;
     for (uint32_t k = 0; k < secs.count; ++k) {
       uint32_t n = secs.number(book, k);
@@ -46,7 +47,7 @@ std::vector<Problem> structuralproblems(const ipf::Book& book) {
     }
   }
 
-  for (uint32_t n = 0; n < book.sectcount(); ++n) {
+  for (uint32_t n = 0; depth == Depth::Sections && n < book.sectcount(); ++n) {
     const ipf::Span record = book.record(n);
     if (record.at + record.size > size)
       problems.push_back({record.at, "section " + std::to_string(n) + " runs past the end of the file"});
