@@ -10,6 +10,7 @@
 //                        long words and no break: 96 MB lines
 //   genbook pictures OUT 300 LZW coded 4096 x 4096 pictures, each
 //                        placed once: 5 G pixels from about 80 KB
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -129,11 +130,8 @@ BookBuilder widebook() {
 
 BookBuilder picturesbook() {
   BookBuilder b;
-  ipfbuild::Bitmap p;
-  p.width = p.height = 4096;
-  p.bpp = 1;
-  p.palette = {{0, 0, 0}, {255, 255, 255}};
-  p.rows.assign(ipfbuild::rowbytes(4096, 1) * 4096, 0x55);
+  ipfbuild::Bitmap p = ipfbuild::blackandwhite(4096, 4096);
+  std::fill(p.rows.begin(), p.rows.end(), 0x55);
   p.coding = ipfbuild::Coding::Lzw;
   const ipfbuild::ByteString one = ipfbuild::bitmap(p);
   ipfbuild::TextBuilder t = b.text();

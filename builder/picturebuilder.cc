@@ -145,4 +145,14 @@ ByteString bitmap(const Bitmap& s) {
   return f;
 }
 
+Bitmap blackandwhite(uint32_t width, uint32_t height) {
+  Bitmap p;
+  p.width = width;
+  p.height = height;
+  p.bpp = 1;
+  p.palette = {{0, 0, 0}, {255, 255, 255}};
+  p.rows.assign(rowbytes(width, 1) * height, 0);
+  return p;
+}
+
 }  // namespace ipfbuild

@@ -32,6 +32,9 @@ struct Bitmap {
 // Bytes per row: bpp x width bits, padded to 4 bytes.
 size_t rowbytes(uint32_t width, unsigned bpp);
 ByteString bitmap(const Bitmap& picture);
+// A one-bit picture of the size given, black (0) and white (1), its rows
+// all black.
+Bitmap blackandwhite(uint32_t width, uint32_t height);
 
 // The block codings, on their own (the coding byte not included).
 ByteString runlength(const ByteString& raw);

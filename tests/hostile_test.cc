@@ -20,17 +20,6 @@
 namespace ipftest {
 namespace {
 
-// Runs `f` in a child process; returns its exit status, or 128 plus the
-// signal that ended it.
-int inchild(const std::function<int()>& f) {
-  std::fflush(nullptr);
-  pid_t pid = fork();
-  if (pid == 0) _exit(f());
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
 // About 1.5 MB of converted text.
 BookBuilder bigbook() {
   BookBuilder b;

@@ -236,11 +236,7 @@ TEST(Html, DamagedPictureIsAPlaceholderAndOneWarning) {
 TEST(Html, ImagesListsEachPictureOnce) {
   Sandbox box;
   BookBuilder b;
-  ipfbuild::Bitmap s;
-  s.width = 2;
-  s.height = 2;
-  s.bpp = 1;
-  s.palette = {{0, 0, 0}, {255, 255, 255}};
+  ipfbuild::Bitmap s = ipfbuild::blackandwhite(2, 2);
   s.rows = {0x40, 0, 0, 0, 0x80, 0, 0, 0};
   s.coding = ipfbuild::Coding::RunLength;
   s.array = true;

@@ -26,23 +26,10 @@ namespace {
 
 bool contains(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
 
-int inchild(const std::function<int()>& f) {
-  std::fflush(nullptr);
-  pid_t pid = fork();
-  if (pid == 0) _exit(f());
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
 // A book of two headings whose first places one 2x2 picture.
 BookBuilder picturebook() {
   BookBuilder b;
-  ipfbuild::Bitmap s;
-  s.width = 2;
-  s.height = 2;
-  s.bpp = 1;
-  s.palette = {{0, 0, 0}, {255, 255, 255}};
+  ipfbuild::Bitmap s = ipfbuild::blackandwhite(2, 2);
   s.rows = {0x40, 0, 0, 0, 0x80, 0, 0, 0};
   uint32_t at = b.picture(ipfbuild::bitmap(s));
   b.heading(1, "Pictures", b.text().say("see").escape({8, 0x0F, 0x00, 0x01, uint8_t(at), 0, 0, 0}));
@@ -302,12 +289,8 @@ TEST(IpfdocHostile, UnreadableFolderIsReported) {
 // those past it are placeholders, reported once.
 TEST(IpfdocHostile, PicturesAreBoundByTheBooksBytes) {
   BookBuilder b;
-  ipfbuild::Bitmap s;
-  s.width = 256;
-  s.height = 256;
-  s.bpp = 1;
-  s.palette = {{0, 0, 0}, {255, 255, 255}};
-  s.rows.assign(ipfbuild::rowbytes(256, 1) * 256, 0x55);
+  ipfbuild::Bitmap s = ipfbuild::blackandwhite(256, 256);
+  std::fill(s.rows.begin(), s.rows.end(), 0x55);
   s.coding = ipfbuild::Coding::RunLength;
   ByteString one = ipfbuild::bitmap(s);
   TextBuilder t = b.text();

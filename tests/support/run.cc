@@ -1,5 +1,8 @@
 #include "tests/support/run.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -69,6 +72,15 @@ std::vector<std::string> convertargs(uint32_t first, uint32_t last, const Settin
   std::vector<std::string> rest = s.args();
   args.insert(args.end(), rest.begin(), rest.end());
   return args;
+}
+
+int inchild(const std::function<int()>& f) {
+  std::fflush(nullptr);
+  pid_t pid = fork();
+  if (pid == 0) _exit(f());
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 IpfdocRun ipfdoc(const Sandbox& box, const std::vector<std::string>& args) {

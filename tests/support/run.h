@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,10 @@ class Sandbox {
  private:
   std::string dir_;
 };
+
+// Runs `f` in a child process; returns its exit status, or 128 plus the
+// signal that ended it.
+int inchild(const std::function<int()>& f);
 
 // Joins lines, each ended by CR LF.
 std::string crlf(const std::vector<std::string>& lines);
