@@ -8,6 +8,9 @@
 //   genbook indent OUT   the chain, every section setting indent 255
 //   genbook wide OUT     4 headings listing 8 times a section of 60000
 //                        long words and no break: 96 MB lines
+//   genbook tall OUT     256 headings each listing once a section of 4900
+//                        long words: 250 MB of text from 8 KB, in
+//                        headings of just under a megabyte
 //   genbook pictures OUT 300 LZW coded 4096 x 4096 pictures, each
 //                        placed once: 5 G pixels from about 80 KB
 #include <algorithm>
@@ -128,6 +131,17 @@ BookBuilder widebook() {
   return b;
 }
 
+BookBuilder tallbook() {
+  BookBuilder b;
+  b.dictionary = {std::string(200, 't')};
+  SectionSpec s;
+  s.words = {0};
+  s.text.assign(4900, 0);
+  b.sections.push_back(s);
+  for (int i = 0; i < 256; ++i) b.heading(1, "Tall", std::vector<uint16_t>(1, 0));
+  return b;
+}
+
 BookBuilder picturesbook() {
   BookBuilder b;
   ipfbuild::Bitmap p = ipfbuild::blackandwhite(4096, 4096);
@@ -153,10 +167,11 @@ int main(int argc, char** argv) {
                   : kind == "hits"     ? hitsbook()
                   : kind == "repeats"  ? repeatsbook()
                   : kind == "wide"     ? widebook()
+                  : kind == "tall"     ? tallbook()
                   : kind == "pictures" ? picturesbook()
                                        : BookBuilder();
   if (b.headings.empty()) {
-    std::fputs("usage: genbook max|chain|indent|hits|repeats|wide|pictures OUTPUT\n", stderr);
+    std::fputs("usage: genbook max|chain|indent|hits|repeats|wide|tall|pictures OUTPUT\n", stderr);
     return 2;
   }
   return b.save(argv[2]) ? 0 : 1;

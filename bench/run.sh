@@ -17,6 +17,7 @@ cd "$work"
 "$build/bench/genbook" repeats repeats.inf
 "$build/bench/genbook" indent indent.inf
 "$build/bench/genbook" wide wide.inf
+"$build/bench/genbook" tall tall.inf
 "$build/bench/genbook" pictures pictures.inf
 
 # timeruns RUNS CMD OUTS [CMD OUTS ...]: the best SECONDS of each shell
@@ -105,6 +106,8 @@ row "peak memory of html of it, KB (same bar)" "$(rm -rf wsite; peak "$ipfdoc" h
 rm -rf wsite
 row "peak memory of search -c -w ww of it, KB (same bar)" "$(peak "$ipfdoc" search -c -w ww wide.inf) / $bar"
 row "peak memory of search www of it, KB (same bar)" "$(peak "$ipfdoc" search www wide.inf) / $bar"
+# Headings of just under a megabyte each, many to a chunk.
+row "peak memory of text of tall.inf ($(size tall.inf) bytes), KB (bar: 2 x book + 64 MB)" "$(peak "$ipfdoc" text -w 80 tall.inf) / $(( 2 * $(size tall.inf) / 1024 + 65536 ))"
 # 300 pictures of 16 million pixels each in 4 MB: decoded as far as the
 # budget of 256 pixels per byte of the book goes.
 row "ipfdoc images of pictures.inf ($(size pictures.inf) bytes, 300 x 16.8 M pixels)" "$(rm -rf ppics; best "$ipfdoc images -o ppics pictures.inf > /dev/null 2>&1" ppics)s, $(rm -rf ppics; "$ipfdoc" images -o ppics pictures.inf 2>/dev/null | wc -l) drawn"

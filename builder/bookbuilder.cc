@@ -92,15 +92,16 @@ uint32_t BookBuilder::picture(const ByteString& bytes) {
 }
 
 ByteString BookBuilder::bytes() const {
-  ByteString f(0x9B, 0);
+  ByteString f(shortheader ? 0x4E : 0x9B, 0);
   f[0] = 'H';
   f[1] = 'S';
   f[2] = 'P';
   f[3] = signature;
   f[6] = versionmajor;
   f[7] = versionminor;
-  std::copy(booktitle.begin(), booktitle.begin() + std::min<ptrdiff_t>(ptrdiff_t(booktitle.size()), 48),
-            f.begin() + 0x6B);
+  if (!shortheader)
+    std::copy(booktitle.begin(), booktitle.begin() + std::min<ptrdiff_t>(ptrdiff_t(booktitle.size()), 48),
+              f.begin() + 0x6B);
   if (codepage) {
     put32(f, 0x53, uint32_t(f.size()));
     put32(f, 0x57, 12);

@@ -70,6 +70,10 @@ struct FontSpec {
 class BookBuilder {
  public:
   uint8_t signature = 0x01;
+  // A header of 0x4E bytes only: its later fields (image base, country
+  // block, extended header, title) read the bytes of the blocks after it.
+  // The rest of the fields must be left unset.
+  bool shortheader = false;
   // The rest of the header, which is the full 0x9B bytes, followed by the
   // country block and the extended header with its tables when they are
   // set.

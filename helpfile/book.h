@@ -73,7 +73,8 @@ class Book;
 
 // Reads a book's bytes as they are asked for, for a book whose file is
 // held in part (InFile's Hold::Text): a section read has its record
-// fetched first, so that no reader of the book can forget to.
+// fetched first, so that no reader of the book can forget to. Fetching
+// fills the file's buffer: such a book is read by one thread at a time.
 class Fetcher {
  public:
   virtual void fetch(uint64_t at, uint64_t n) const = 0;

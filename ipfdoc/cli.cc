@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <new>
 #include <string>
 #include <vector>
@@ -100,19 +101,20 @@ struct Settings {
   std::vector<std::string> args;
 };
 
-// A search's output must not replace a book of a folder it searches:
-// adds the identity of `output` to `inputs` when it is a help file inside
-// `folder`.
-void searchedfolder(const std::string& folder, const std::string& output, std::vector<FileId>& inputs) {
-  char* root = realpath(folder.c_str(), nullptr);
-  char* file = realpath(output.c_str(), nullptr);
+// A search's output must not replace a book it reads: adds the identity
+// of every help file that a search of `path` reads (links to books
+// elsewhere included) to `inputs`.
+void searchedbooks(const std::string& path, std::vector<FileId>& inputs) {
+  namespace fs = std::filesystem;
   FileId id;
-  if (root && file && ishelpfilename(file) && regularfileid(file, id)) {
-    std::string prefix = std::string(root) + "/";
-    if (std::strncmp(file, prefix.c_str(), prefix.size()) == 0) inputs.push_back(id);
+  std::error_code ec;
+  if (!fs::is_directory(path, ec)) {
+    if (regularfileid(path, id)) inputs.push_back(id);
+    return;
   }
-  std::free(root);
-  std::free(file);
+  for (fs::recursive_directory_iterator it(path, fs::directory_options::skip_permission_denied, ec), end;
+       !ec && it != end; it.increment(ec))
+    if (ishelpfilename(it->path().string()) && regularfileid(it->path().string(), id)) inputs.push_back(id);
 }
 
 }  // namespace
@@ -268,13 +270,21 @@ int runcli(int argc, char** argv, std::FILE* out, std::FILE* err) {
     std::vector<FileId> inputs;
     for (size_t k = issearch ? 1 : 0; k < (command == "text" ? 1 : s.args.size()); ++k) {
       FileId id;
-      if (regularfileid(s.args[k], id)) inputs.push_back(id);
-      if (issearch) searchedfolder(s.args[k], s.output, inputs);
+      if (issearch)
+        searchedbooks(s.args[k], inputs);
+      else if (regularfileid(s.args[k], id))
+        inputs.push_back(id);
     }
     std::string error;
     if (!output.open(s.output, inputs, error)) return fail(s.output + ": " + error);
     target = output.stream();
   }
+  // The stored bytes of a code page may be taken for control codes by a
+  // terminal (0x1B, or 0x9B on a terminal of eight bits).
+  if (istext && s.text.raw && isatty(fileno(target)))
+    return fail(
+        "--raw writes the book's stored bytes, which a terminal may take for control codes: "
+        "give -o FILE or a pipe");
   bool writeok = true;
   auto emit = [&](std::string& chunk) {
     if (s.crlf) {

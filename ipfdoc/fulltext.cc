@@ -121,7 +121,7 @@ size_t find(const std::string& text, const std::string& pattern, bool whole) {
 // A heading's text, searched as it is put together: a heading that lists
 // a section of long words many times reads as gigabytes from a book of
 // kilobytes. Whenever the text held passes kWindow bytes it is searched,
-// and all but its last kKeep bytes are let go; a hit that the cut would
+// and all but its last bytes (the pattern's length and 128) are let go; a hit that the cut would
 // split, or whose end the window does not yet show, is found in the next
 // window, with enough text before it for the snippet.
 class Window {
@@ -174,7 +174,14 @@ class Window {
       }
     }
     if (!last && text.size() > keep_) {
-      text.erase(0, charstart(text, text.size() - keep_));
+      // Cut at the start of a UTF-8 character: at most three bytes back,
+      // as the text may be a single-byte page's stand-ins, of which any
+      // byte may look like a continuation.
+      size_t cut = text.size() - keep_;
+      for (int back = 0; back < 3 && cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80;
+           ++back)
+        --cut;
+      text.erase(0, cut);
       cut_ = true;
     }
     return false;

@@ -108,9 +108,10 @@ const char kSearchScript[] =
     "      hits = hits === null ? found : hits.filter(function (h) { return found.indexOf(h) >= 0; });\n"
     "    });\n"
     "    hits.forEach(function (h) {\n"
+    "      var page = book.pages[h];\n"
+    "      if (page < 0) return;\n"
     "      var li = document.createElement('li');\n"
     "      var a = document.createElement('a');\n"
-    "      var page = book.pages[h];\n"
     "      a.href = book.dir + '/h' + (page + 1) + '.html' + (page === h ? '' : '#h' + (h + 1));\n"
     "      a.textContent = book.titles[h];\n"
     "      li.appendChild(a);\n"
@@ -297,6 +298,9 @@ struct LibraryEntry {
   uint32_t headings = 0;
 };
 
+// The page of a heading that has none (haspage()).
+constexpr uint32_t kNoPage = UINT32_MAX;
+
 struct ExportBook {
   std::string path;
   LibraryEntry entry;
@@ -313,7 +317,7 @@ struct ExportBook {
 
   // The address of heading i from a page of this book.
   std::string href(uint32_t i) const {
-    if (i >= pages.size()) return "index.html";
+    if (i >= pages.size() || pages[i] == kNoPage) return "index.html";
     std::string page = "h" + std::to_string(pages[i] + 1) + ".html";
     return pages[i] == i ? page : page + "#h" + std::to_string(i + 1);
   }
@@ -351,7 +355,7 @@ std::string manifestfield(const std::string& s) {
 std::string unmanifest(const std::string& s) {
   std::string out;
   for (size_t k = 0; k < s.size(); ++k) {
-    if (s[k] == '%' && k + 2 < s.size() + 0 && std::isxdigit(static_cast<unsigned char>(s[k + 1])) &&
+    if (s[k] == '%' && k + 2 < s.size() && std::isxdigit(static_cast<unsigned char>(s[k + 1])) &&
         std::isxdigit(static_cast<unsigned char>(s[k + 2]))) {
       out += char(std::stoi(s.substr(k + 1, 2), nullptr, 16));
       k += 2;
@@ -392,9 +396,13 @@ class Exporter {
   int run(const std::vector<std::string>& paths, int codepage);
 
  private:
+  // What became of a book in the second pass: written, left out (it
+  // changed since the first), or a failure that ends the export.
+  enum class Outcome { Written, Left, Failed };
   void summarize(ExportBook& b);
   void prepare(ExportBook& b);
-  bool exportbook(size_t n);
+  Outcome exportbook(size_t n);
+  Outcome writebook(size_t n);
   void page(size_t n, uint32_t first, HtmlLayout& layout, std::string& out);
   std::string contents(const ExportBook& b);
   void wordindex(const ExportBook& b, std::string& js);
@@ -430,6 +438,9 @@ class Exporter {
 // page's first heading when asked for.
 void pagesof(const ipf::Book& book, std::vector<uint32_t>& pages, std::vector<uint32_t>* ends) {
   const uint32_t count = book.headcount();
+  // A heading without a page starts no group: its level is what its
+  // entry's place reads as, not what the book says.
+  auto level = [&](uint32_t i) { return haspage(book, i) ? book.level(i) : 0u; };
   pages.assign(count, 0);
   if (ends) ends->assign(count, 0);
   std::vector<uint64_t> bytes(count);
@@ -438,15 +449,15 @@ void pagesof(const ipf::Book& book, std::vector<uint32_t>& pages, std::vector<ui
     for (uint32_t k = 0; k < secs.count; ++k) bytes[i] += book.section(secs.number(book, k)).textsize;
   }
   for (uint32_t i = 0; i < count;) {
-    unsigned level = book.level(i);
+    unsigned at = level(i);
     uint32_t end = i + 1;
     uint64_t total = bytes[i];
-    if (level > 0)
-      for (; end < count && book.level(end) > level && end - i <= kGroupHeadings; ++end) total += bytes[end];
-    bool group = level > 0 && end - i <= kGroupHeadings && total <= kGroupBytes &&
-                 (end == count || book.level(end) <= level);
+    if (at > 0)
+      for (; end < count && level(end) > at && end - i <= kGroupHeadings; ++end) total += bytes[end];
+    bool group =
+        at > 0 && end - i <= kGroupHeadings && total <= kGroupBytes && (end == count || level(end) <= at);
     if (!group) end = i + 1;
-    for (uint32_t j = i; j < end; ++j) pages[j] = i;
+    for (uint32_t j = i; j < end; ++j) pages[j] = haspage(book, j) ? i : kNoPage;
     if (ends) (*ends)[i] = end;
     i = end;
   }
@@ -531,8 +542,9 @@ int Exporter::run(const std::vector<std::string>& paths, int codepage) {
     if (!replaced) library.push_back(e);
   }
   for (size_t n = 0; n < books_.size(); ++n) {
-    if (!exportbook(n)) return 2;
-    library.push_back(books_[n].entry);
+    const Outcome outcome = exportbook(n);
+    if (outcome == Outcome::Failed) return 2;
+    if (outcome == Outcome::Written) library.push_back(books_[n].entry);
   }
   std::string manifest;
   for (const LibraryEntry& e : library)
@@ -558,21 +570,33 @@ bool Exporter::writesearch(const std::vector<LibraryEntry>& library) {
          write(dir_ + "/search.js", kSearchScript) && write(dir_ + "/search.html", search);
 }
 
-bool Exporter::exportbook(size_t n) {
+Exporter::Outcome Exporter::exportbook(size_t n) {
   ExportBook& b = books_[n];
   std::string error;
   b.open = openbook(b.path, codepage_, error);
   if (!b.open || b.open->book.headcount() != b.entry.headings) {
+    // Gone or changed since the first pass: left out, the others go on.
     messages_.add(b.path, b.open ? "changed while it was read" : error);
     b.release();
-    return false;
+    status_ = 2;
+    return Outcome::Left;
   }
   prepare(b);
+  const Outcome written = writebook(n);
+  b.release();
+  return written;
+}
+
+// Writes the pages, pictures, contents and word index of book n, which
+// is open and prepared.
+Exporter::Outcome Exporter::writebook(size_t n) {
+  ExportBook& b = books_[n];
+  std::string error;
   const ipf::Book& book = b.open->book;
   const std::string folder = dir_ + "/" + b.entry.folder;
   if (!innerfolder(folder, error)) {
     messages_.add(folder, error);
-    return false;
+    return Outcome::Failed;
   }
   clearfolder(folder);
   pictures_.clear();
@@ -601,16 +625,16 @@ bool Exporter::exportbook(size_t n) {
     if (written) page(n, i, layout, html);
     if (!written || !file.append(html, error) || !file.finish(error)) {
       messages_.add(path, error);
-      return false;
+      return Outcome::Failed;
     }
   }
+  layout.onspill(nullptr);
   std::string words;
   wordindex(b, words);
   if (budget_->refused()) messages_.add(b.open->path, overbudget(*budget_));
   if (budget_->refused() || reportdamage(*b.open, messages_)) status_ = 2;
-  const bool written = write(folder + "/words.js", words) && write(folder + "/index.html", contents(b));
-  b.release();
-  return written;
+  return write(folder + "/words.js", words) && write(folder + "/index.html", contents(b)) ? Outcome::Written
+                                                                                          : Outcome::Failed;
 }
 
 // The page that starts with heading `first`: its path, the way to the
@@ -733,7 +757,7 @@ void Exporter::wordindex(const ExportBook& b, std::string& js) {
           lastseen[t.word] = i + 1;
           if (pass == 0)
             ++start[t.word + 1];
-          else
+          else if (fill[t.word] < start[t.word + 1])  // a book rewritten meanwhile may list more
             places[fill[t.word]++] = i;
         }
       }
@@ -773,7 +797,8 @@ void Exporter::wordindex(const ExportBook& b, std::string& js) {
     js += jsstring(b.titles[i]);
   }
   js += "],\n\"pages\": [";
-  for (uint32_t i = 0; i < count; ++i) js += (i ? "," : "") + std::to_string(b.pages[i]);
+  for (uint32_t i = 0; i < count; ++i)
+    js += (i ? "," : "") + (b.pages[i] == kNoPage ? std::string("-1") : std::to_string(b.pages[i]));
   js += "],\n\"words\": {";
   std::vector<uint32_t> headings;
   bool firstkey = true;

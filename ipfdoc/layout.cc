@@ -81,6 +81,8 @@ void Layout::heading(uint32_t i, std::string& out) {
   text(i);
   endline();
   out.append(out_.data(), out_.size());
+  // Many headings of just under a megabyte each must not pile up either.
+  if (spill_ && out.size() >= kSpillAt) spill_(out);
 }
 
 // The lines written so far go to the caller's string, and on when it has

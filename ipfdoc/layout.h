@@ -78,9 +78,10 @@ class Layout {
 
   // A heading's text is bounded by its book's bytes only through its
   // expansion: a heading that lists a section of long words many times
-  // makes gigabytes from kilobytes. Whenever `out` has grown past kSpillAt
-  // within a heading, `spill` is called with it, at the end of a line; it
-  // takes what it can write, leaving at least the last two bytes.
+  // makes gigabytes from kilobytes. Whenever `out` has grown past kSpillAt,
+  // within a heading or at its end, `spill` is called with it, at the end
+  // of a line; it takes what it can write, leaving at least the last two
+  // bytes.
   static constexpr size_t kSpillAt = size_t(1) << 20;
   void onspill(std::function<void(std::string& out)> spill) { spill_ = std::move(spill); }
 

@@ -51,7 +51,8 @@ bool linktarget(std::string path, std::string& target, std::string& error) {
   return false;
 }
 
-// The permissions a new file gets: 0666 less the process's umask.
+// The permissions a new file gets: 0666 less the process's umask, which
+// reading sets for a moment; called before any thread starts.
 mode_t newfilemode() {
   mode_t mask = umask(022);
   umask(mask);
@@ -74,12 +75,13 @@ NewFile::~NewFile() {
 bool NewFile::open(const std::string& path, const std::vector<FileId>& inputs, std::string& error) {
   // Not emptied on opening: what is there is looked at first. O_NONBLOCK
   // keeps a FIFO planted in the folder from holding the export up.
-  fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+  fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
   struct stat info;
   if (fd_ < 0) {
-    error = errno == ELOOP && lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)
-                ? "is a symbolic link: not written through it"
-                : std::strerror(errno);
+    const bool there = lstat(path.c_str(), &info) == 0;
+    error = there && S_ISLNK(info.st_mode)    ? "is a symbolic link: not written through it"
+            : there && !S_ISREG(info.st_mode) ? "is not a regular file: not replaced"
+                                              : std::strerror(errno);
     return false;
   }
   if (fstat(fd_, &info) != 0) {
@@ -94,6 +96,8 @@ bool NewFile::open(const std::string& path, const std::vector<FileId>& inputs, s
     // Only a file that holds bytes is emptied: ext4 writes a file out on
     // closing it after any truncation, which made a site's export twice as
     // slow.
+    error = std::strerror(errno);
+  } else if (fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) & ~O_NONBLOCK) != 0) {
     error = std::strerror(errno);
   } else {
     return true;
@@ -184,6 +188,12 @@ bool Output::open(const std::string& path, const std::vector<FileId>& inputs, st
     error = kInput;
     return false;
   }
+  // A file the user may not write is not replaced, as a shell's
+  // redirection would not write it.
+  if (exists && access(target_.c_str(), W_OK) != 0) {
+    error = std::strerror(errno);
+    return false;
+  }
   // A new name of the target's folder, made exclusively: no other run and
   // no planted link can be at it.
   std::string name = target_.substr(target_.find_last_of('/') + 1);
@@ -196,7 +206,7 @@ bool Output::open(const std::string& path, const std::vector<FileId>& inputs, st
   temporary_ = pattern;
   // The file keeps the permissions it had, or gets those of a new file
   // (mkostemp makes it readable by its owner alone).
-  if (fchmod(fd, exists ? info.st_mode & 07777 : newfilemode()) != 0 || !(stream_ = fdopen(fd, "wb"))) {
+  if (fchmod(fd, exists ? info.st_mode & 0777 : newfilemode()) != 0 || !(stream_ = fdopen(fd, "wb"))) {
     error = std::strerror(errno);
     close(fd);
     unlink(temporary_.c_str());
@@ -209,8 +219,12 @@ bool Output::open(const std::string& path, const std::vector<FileId>& inputs, st
 bool Output::commit(std::string& error) {
   std::FILE* stream = stream_;
   stream_ = nullptr;
-  bool closed = std::fclose(stream) == 0;
-  if (!closed) error = std::strerror(errno);
+  // On the disk before it takes FILE's name: a crash leaves the old FILE
+  // or the new, whole.
+  bool synced = temporary_.empty() || (std::fflush(stream) == 0 && fsync(fileno(stream)) == 0);
+  if (!synced) error = std::strerror(errno);
+  bool closed = std::fclose(stream) == 0 && synced;
+  if (!closed && synced) error = std::strerror(errno);
   if (temporary_.empty()) return closed;
   if (closed && std::rename(temporary_.c_str(), target_.c_str()) != 0) {
     error = std::strerror(errno);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <condition_variable>
 #include <cstdlib>
 #include <exception>
@@ -45,14 +46,19 @@ bool select(const OpenBook& b, const TextRequest& request, std::vector<uint32_t>
   }
   for (const std::string& s : request.selections) {
     char* end = nullptr;
+    // Digits, or digits, '-' and digits.
+    bool digits = !s.empty() && std::isdigit(static_cast<unsigned char>(s[0]));
     unsigned long first = std::strtoul(s.c_str(), &end, 10), last = first;
-    if (end != s.c_str() && *end == '-') last = std::strtoul(end + 1, &end, 10);
-    if (!s.empty() && !*end && first >= 1 && last < first) {
+    if (digits && *end == '-') {
+      digits = std::isdigit(static_cast<unsigned char>(end[1]));
+      last = std::strtoul(end + 1, &end, 10);
+    }
+    if (digits && !*end && first >= 1 && last < first) {
       error = "the range '" + s + "' is reversed (the first heading comes first: '" + std::to_string(last) +
               "-" + std::to_string(first) + "')";
       return false;
     }
-    if (s.empty() || *end || first < 1 || last > count) {
+    if (!digits || *end || first < 1 || last > count) {
       error = "no heading '" + s + "' (the book has headings 1 to " + std::to_string(count) + ")";
       return false;
     }

@@ -27,6 +27,19 @@ std::string converted(const std::string& out) {
   return got;
 }
 
+// A header of 0x4E bytes, whose later fields read the bytes of the blocks
+// after it, converts as the full header does: the text needs none of them.
+TEST(Convert, ShortHeaderConvertsAsTheFullOne) {
+  BookBuilder b = levels({1, 2, 0, 1});
+  Sandbox box;
+  const std::string full = box.convert(b, {"0"});
+  b.shortheader = true;
+  int status = 0;
+  EXPECT_EQ(box.convert(b, {"0"}, &status), full);
+  EXPECT_EQ(status, 0);
+  EXPECT_NE(full.find("t3"), std::string::npos);
+}
+
 TEST(Convert, RangeClamping) {
   BookBuilder b = levels({0, 0, 0, 0, 0, 0});
   struct Case {

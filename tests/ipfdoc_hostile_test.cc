@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "builder/picturebuilder.h"
+#include "ipfdoc/cli.h"
 #include "ipfdoc/commands.h"
 #include "ipfdoc/openbook.h"
 #include "tests/support/run.h"
@@ -142,6 +143,9 @@ TEST(IpfdocHostile, OutputNeverReplacesTheBook) {
   ASSERT_EQ(link(in.c_str(), box.path("other-name.inf").c_str()), 0);
   mkdir(box.path("lib").c_str(), 0755);
   std::string inlib = box.write("lib/c.inf", bytes);
+  // A book outside the folder searched, that a link in it leads to.
+  std::string outside = box.write("outside.inf", bytes);
+  ASSERT_EQ(symlink("../outside.inf", box.path("lib/link.inf").c_str()), 0);
   struct Case {
     std::vector<std::string> args;
   } cases[] = {
@@ -149,6 +153,7 @@ TEST(IpfdocHostile, OutputNeverReplacesTheBook) {
       {{"toc", "-o", box.path("other-name.inf"), in}},
       {{"info", in, box.path("x.inf"), "-o", box.path("./b.inf")}},
       {{"search", "-o", inlib, "more", box.path("lib")}},
+      {{"search", "-o", outside, "more", box.path("lib")}},
   };
   for (const Case& c : cases) {
     IpfdocRun r = ipfdoc(box, c.args);
@@ -157,6 +162,7 @@ TEST(IpfdocHostile, OutputNeverReplacesTheBook) {
   }
   EXPECT_EQ(box.read("b.inf"), std::string(bytes.begin(), bytes.end()));
   EXPECT_EQ(box.read("lib/c.inf"), std::string(bytes.begin(), bytes.end()));
+  EXPECT_EQ(box.read("outside.inf"), std::string(bytes.begin(), bytes.end()));
 }
 
 // No C0 control but tab and line feed, and no C1 control, in any
@@ -187,7 +193,28 @@ TEST(IpfdocHostile, NothingFromABookActsOnTheTerminal) {
       EXPECT_FALSE(contains(r.out, "\x1b")) << page << " " << args[0];
     }
   }
+  // The stored bytes are not written to a terminal.
   Sandbox box;
+  {
+    int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    std::FILE* terminal = std::fopen(ptsname(master), "wb");
+    ASSERT_NE(terminal, nullptr);
+    std::string book = box.write("raw.inf", picturebook().bytes());
+    std::vector<std::string> args = {"ipfdoc", "text", "--raw", book};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    std::FILE* err = std::fopen(box.path("err").c_str(), "wb");
+    EXPECT_EQ(ipfdoc::runcli(int(args.size()), argv.data(), terminal, err), 2);
+    std::fclose(err);
+    std::fclose(terminal);
+    close(master);
+    EXPECT_TRUE(contains(box.read("err"), "--raw writes the book's stored bytes")) << box.read("err");
+    std::remove(book.c_str());
+  }
+
   std::string name = box.write("\x1b]0;x\x07.inf", std::string("not a book"));
   IpfdocRun r = ipfdoc(box, {"info", name});
   EXPECT_EQ(r.err, "ipfdoc: " + box.path("\\033]0;x\\007.inf") + ": is not an OS/2 help or book file\n");

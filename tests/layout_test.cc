@@ -169,6 +169,7 @@ TEST(Ipfdoc, TextSelections) {
   EXPECT_EQ(run({"4"}), "2:ipfdoc: " + in + ": no heading '4' (the book has headings 1 to 3)\n");
   EXPECT_EQ(run({"3-2"}),
             "2:ipfdoc: " + in + ": the range '3-2' is reversed (the first heading comes first: '2-3')\n");
+  EXPECT_EQ(run({"3-"}), "2:ipfdoc: " + in + ": no heading '3-' (the book has headings 1 to 3)\n");
   EXPECT_EQ(run({"-t", "Delta"}), "2:ipfdoc: " + in + ": no heading's title holds 'Delta'\n");
   // A title longer than the width is underlined to the width.
   BookBuilder l;
@@ -273,6 +274,19 @@ TEST(FullText, HeadingsThatExpandAreSearchedInWindows) {
     EXPECT_EQ(searchbook(b, {"-c", "-w"}, "Alpha"), "0:BOOK:1\n") << page;
     EXPECT_EQ(searchbook(b, {"-c", "-w"}, "ww"), "1:BOOK:0\n") << page;
   }
+  // A single-byte page's stand-ins are no UTF-8: a glued run of bytes that
+  // would be continuations (0xB0, a shading block of code page 850) is cut
+  // all the same. Were the window not cut, each word would search all the
+  // text so far, for minutes.
+  BookBuilder b;
+  b.codepage = 850;
+  TextBuilder t = b.text().toggle();
+  for (int k = 0; k < 9000; ++k) t.say(std::string(254, '\xB0'));
+  t.toggle().say("alpha").say("beta");
+  b.heading(1, "Shaded", t);
+  EXPECT_EQ(searchbook(b, {"-c"}, "alpha beta"), "0:BOOK:1\n");
+  EXPECT_EQ(searchbook(b, {"-c"}, "zzz"), "1:BOOK:0\n");
+  EXPECT_EQ(searchbook(b, {"-c"}, "\u2591\u2591alpha beta"), "0:BOOK:1\n");
 }
 
 TEST(FullText, Phrases) {
