@@ -172,15 +172,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (command >= 4 && (pictures > kPictureCap || pixels > kPixelCap)) return 0;
   static const Scratch scratchfolder;
   const std::string& scratch = scratchfolder.path;
-  const std::string in = scratch + "/b.inf", out = scratch + "/out";
+  const std::string in = scratch + "/b.inf", site = scratch + "/out";
   if (std::FILE* f = std::fopen(in.c_str(), "wb")) {
     std::fwrite(bytes, 1, n, f);
     std::fclose(f);
   }
   const std::string width = std::to_string(10 + data[6] % 100);
   std::vector<std::vector<std::string>> commands = {
-      {"text", "-w", width, in},           {"toc", "--json", in},   {"info", in},
-      {"search", "-c", pattern + "x", in}, {"html", "-o", out, in}, {"images", "-o", out, in}};
+      {"text", "-w", width, in},           {"toc", "--json", in},    {"info", in},
+      {"search", "-c", pattern + "x", in}, {"html", "-o", site, in}, {"images", "-o", site, in}};
   if (command == 3 && data[9] % 2) commands[3] = {"search", "--json", pattern.empty() ? "a" : pattern, in};
   std::vector<std::string> line = {"ipfdoc"};
   line.insert(line.end(), commands[size_t(command)].begin(), commands[size_t(command)].end());
@@ -190,6 +190,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static std::FILE* null = std::fopen("/dev/null", "wb");
   ipfdoc::runcli(int(line.size()), cargv.data(), null, null);
   std::error_code ec;
-  std::filesystem::remove_all(out, ec);
+  std::filesystem::remove_all(site, ec);
   return 0;
 }
