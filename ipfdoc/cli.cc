@@ -3,6 +3,7 @@
 #include <getopt.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -286,6 +287,7 @@ int runcli(int argc, char** argv, std::FILE* out, std::FILE* err) {
         "--raw writes the book's stored bytes, which a terminal may take for control codes: "
         "give -o FILE or a pipe");
   bool writeok = true;
+  std::string writeerror;  // the system's reason of the first failed write
   auto emit = [&](std::string& chunk) {
     if (s.crlf) {
       std::string crlf;
@@ -296,7 +298,10 @@ int runcli(int argc, char** argv, std::FILE* out, std::FILE* err) {
       }
       chunk.swap(crlf);
     }
-    if (std::fwrite(chunk.data(), 1, chunk.size(), target) != chunk.size()) writeok = false;
+    if (writeok && std::fwrite(chunk.data(), 1, chunk.size(), target) != chunk.size()) {
+      writeok = false;
+      writeerror = std::strerror(errno);
+    }
     chunk.clear();
   };
 
@@ -329,13 +334,16 @@ int runcli(int argc, char** argv, std::FILE* out, std::FILE* err) {
   }
   report(messages);
   if (s.output.empty()) {
-    if (!writeok || std::fflush(out) != 0) return fail("cannot write the output");
-    return status;
+    if (writeok && std::fflush(out) != 0) {
+      writeok = false;
+      writeerror = std::strerror(errno);
+    }
+    return writeok ? status : fail("cannot write the output: " + writeerror);
   }
   // A search that found nothing (1) still leaves its empty output.
   if (status == 2 || !writeok) {
     output.abandon();
-    return status == 2 ? 2 : fail(s.output + ": cannot be written");
+    return status == 2 && writeok ? 2 : fail(s.output + ": " + writeerror);
   }
   std::string error;
   if (!output.commit(error)) return fail(s.output + ": " + error);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -357,10 +358,16 @@ void walk(const std::filesystem::path& folder, std::vector<std::string>& found, 
   for (; !ec && it != end; it.increment(ec)) {
     std::error_code kind;
     fs::file_status st = it->symlink_status(kind);
-    if (fs::is_directory(st))
+    const std::string name = it->path().string();
+    if (fs::is_directory(st)) {
       walk(it->path(), found, messages, failed);
-    else if (ishelpfilename(it->path().string()) && it->is_regular_file(kind))
-      found.push_back(it->path().string());
+    } else if (ishelpfilename(name) && it->is_regular_file(kind)) {
+      found.push_back(name);
+    } else if (ishelpfilename(name) && fs::is_symlink(st) && !fs::exists(it->path(), kind)) {
+      // A book's name that leads nowhere, as it would be named alone.
+      messages.add(name, std::strerror(ENOENT));
+      failed = true;
+    }
   }
   if (ec) {
     messages.add(folder.string(), ec.message());

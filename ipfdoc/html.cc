@@ -31,7 +31,6 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <optional>
 #include <set>
@@ -207,9 +206,15 @@ Picture icon() {
 // Takes the pages and pictures of an earlier export out of a book's
 // folder, which its new pages then fill: a new version of a book with
 // fewer headings or pictures leaves none of the old ones behind. Only
-// regular files of the names this export writes are removed: a link
-// planted at such a name stays, and writing there is refused.
-void clearfolder(const std::string& folder) {
+// regular files of one name of the names this export writes are
+// removed, and never a book being read: a link or a hard link planted at
+// such a name stays, and writing there is refused.
+void clearfolder(const std::string& folder, const std::vector<FileId>& inputs) {
+  auto isinput = [&](const struct stat& info) {
+    for (const FileId& id : inputs)
+      if (id == FileId{uint64_t(info.st_dev), uint64_t(info.st_ino)}) return true;
+    return false;
+  };
   auto ours = [](const std::string& name, const char* prefix, size_t digits, const char* suffix, bool hex) {
     const size_t p = std::strlen(prefix), x = std::strlen(suffix);
     if (name.size() <= p + x || name.compare(0, p, prefix) != 0 ||
@@ -230,7 +235,7 @@ void clearfolder(const std::string& folder) {
     for (dirent* e; (e = readdir(d));) {
       const std::string file = path + "/" + e->d_name;
       if (ours(e->d_name, prefix, digits, suffix, hex) && lstat(file.c_str(), &info) == 0 &&
-          S_ISREG(info.st_mode))
+          S_ISREG(info.st_mode) && info.st_nlink == 1 && !isinput(info))
         unlink(file.c_str());
     }
     closedir(d);
@@ -370,14 +375,20 @@ std::string unmanifest(const std::string& s) {
 // that is not one of ours is passed over.
 std::vector<LibraryEntry> readmanifest(const std::string& dir) {
   std::vector<LibraryEntry> entries;
-  std::ifstream in(dir + "/" + kManifest, std::ios::binary);
-  for (std::string line; std::getline(in, line);) {
+  // A line per book: a few megabytes hold the largest library.
+  std::string text;
+  if (!readexisting(dir + "/" + kManifest, size_t(16) << 20, text)) return entries;
+  for (size_t from = 0; from < text.size();) {
+    size_t end = text.find('\n', from);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(from, end - from);
+    from = end + 1;
     std::vector<std::string> fields;
-    for (size_t from = 0;;) {
-      size_t tab = line.find('\t', from);
-      fields.push_back(line.substr(from, tab - from));
+    for (size_t at = 0;;) {
+      size_t tab = line.find('\t', at);
+      fields.push_back(line.substr(at, tab - at));
       if (tab == std::string::npos) break;
-      from = tab + 1;
+      at = tab + 1;
     }
     if (fields.size() != 4 || fields[0].empty() || foldername(fields[0]) != fields[0] || fields[2].empty() ||
         fields[2].size() > 5 || fields[2].find_first_not_of("0123456789") != std::string::npos)
@@ -530,15 +541,19 @@ int Exporter::run(const std::vector<std::string>& paths, int codepage) {
     books_.push_back(std::move(b));
   }
   // When no book can be read, nothing is written: a site already there
-  // stays as it was.
+  // stays as it was, and none is begun.
   if (books_.empty()) return 2;
+  std::string error;
+  if (!makefolder(dir_, error)) {
+    messages_.add(dir_, error);
+    return 2;
+  }
   // The books of an earlier export stay, but for those whose folders the
   // books exported now take.
   std::vector<LibraryEntry> library;
   for (const LibraryEntry& e : readmanifest(dir_)) {
     bool replaced = false;
-    for (const ExportBook& b : books_)
-      replaced = replaced || asciilower(b.entry.folder) == asciilower(e.folder);
+    for (const ExportBook& b : books_) replaced = replaced || b.entry.folder == e.folder;
     if (!replaced) library.push_back(e);
   }
   for (size_t n = 0; n < books_.size(); ++n) {
@@ -598,7 +613,7 @@ Exporter::Outcome Exporter::writebook(size_t n) {
     messages_.add(folder, error);
     return Outcome::Failed;
   }
-  clearfolder(folder);
+  clearfolder(folder, inputs_);
   pictures_.clear();
   imagesfolder_ = false;
   budget_.emplace(book.file().size());
@@ -907,11 +922,6 @@ bool Exporter::writeindex(const std::vector<LibraryEntry>& library) {
 }  // namespace
 
 int html(const std::vector<std::string>& paths, const std::string& folder, int codepage, Messages& messages) {
-  std::string error;
-  if (!makefolder(folder, error)) {
-    messages.add(folder, error);
-    return 2;
-  }
   // A site of many books keeps freed memory for the next book, as the
   // searches over many books do; one book frees it, which keeps the peak
   // of a big book's export down.

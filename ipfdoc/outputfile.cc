@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstring>
 
 namespace ipfdoc {
@@ -51,6 +52,20 @@ bool linktarget(std::string path, std::string& target, std::string& error) {
   return false;
 }
 
+// The number of the open file that `path` names (/dev/stdin, /dev/stdout,
+// /dev/stderr, /dev/fd/N, /proc/self/fd/N), -1 for any other name.
+int streamnumber(const std::string& path) {
+  if (path == "/dev/stdout") return 1;
+  if (path == "/dev/stderr") return 2;
+  for (const char* folder : {"/dev/fd/", "/proc/self/fd/"}) {
+    const size_t n = std::strlen(folder);
+    if (path.compare(0, n, folder) != 0 || path.size() == n || path.size() > n + 9) continue;
+    if (path.find_first_not_of("0123456789", n) != std::string::npos) return -1;
+    return std::stoi(path.substr(n));
+  }
+  return -1;
+}
+
 // The permissions a new file gets: 0666 less the process's umask, which
 // reading sets for a moment; called before any thread starts.
 mode_t newfilemode() {
@@ -58,6 +73,30 @@ mode_t newfilemode() {
   umask(mask);
   return 0666 & ~mask;
 }
+
+// The temporary file of the output being written, for a signal that
+// ends the run (Ctrl-C, a kill) to remove: no half-written file is left
+// behind. A plain array, as a signal handler may touch nothing else.
+char pending[PATH_MAX + 1];
+
+void onsignal(int sig) {
+  if (pending[0]) unlink(pending);
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
+void holdtemporary(const std::string& path) {
+  if (path.size() > PATH_MAX) return;
+  std::memcpy(pending, path.c_str(), path.size() + 1);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction action = {};
+    action.sa_handler = onsignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(sig, &action, nullptr);
+  }
+}
+
+void droptemporary() { pending[0] = 0; }
 
 }  // namespace
 
@@ -128,6 +167,22 @@ bool NewFile::finish(std::string& error) {
   return false;
 }
 
+bool readexisting(const std::string& path, size_t limit, std::string& bytes) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat info;
+  bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && uint64_t(info.st_size) <= limit;
+  if (ok) {
+    bytes.resize(size_t(info.st_size));
+    size_t done = 0;
+    for (ssize_t n; done < bytes.size() && (n = read(fd, &bytes[done], bytes.size() - done)) > 0;)
+      done += size_t(n);
+    bytes.resize(done);
+  }
+  close(fd);
+  return ok;
+}
+
 bool writenew(const std::string& path, const std::string& bytes, const std::vector<FileId>& inputs,
               std::string& error) {
   NewFile f;
@@ -163,6 +218,20 @@ bool innerfolder(const std::string& path, std::string& error) {
 Output::~Output() { abandon(); }
 
 bool Output::open(const std::string& path, const std::vector<FileId>& inputs, std::string& error) {
+  // A name of one of the process's open files (/dev/stdout, /dev/fd/3)
+  // writes to that file as it was opened, appending where it appends, as
+  // a shell's redirection would: its links lead to no name of a file when
+  // it is a pipe.
+  const int stream = streamnumber(path);
+  if (stream >= 0) {
+    int fd = dup(stream);
+    if (fd < 0 || !(stream_ = fdopen(fd, "wb"))) {
+      error = std::strerror(errno);
+      if (fd >= 0) close(fd);
+      return false;
+    }
+    return true;
+  }
   if (!linktarget(path, target_, error)) return false;
   struct stat info;
   bool exists = stat(target_.c_str(), &info) == 0;
@@ -204,13 +273,19 @@ bool Output::open(const std::string& path, const std::vector<FileId>& inputs, st
     return false;
   }
   temporary_ = pattern;
-  // The file keeps the permissions it had, or gets those of a new file
-  // (mkostemp makes it readable by its owner alone).
-  if (fchmod(fd, exists ? info.st_mode & 0777 : newfilemode()) != 0 || !(stream_ = fdopen(fd, "wb"))) {
+  holdtemporary(temporary_);
+  // The file keeps its owner where the process may give it (where not,
+  // it is the user's, as a copy would be) and the permissions it had, or
+  // gets those of a new file (mkostemp makes it readable by its owner
+  // alone).
+  const bool owner = !exists || fchown(fd, info.st_uid, info.st_gid) == 0 || errno == EPERM;
+  if (!owner || fchmod(fd, exists ? info.st_mode & 0777 : newfilemode()) != 0 ||
+      !(stream_ = fdopen(fd, "wb"))) {
     error = std::strerror(errno);
     close(fd);
     unlink(temporary_.c_str());
     temporary_.clear();
+    droptemporary();
     return false;
   }
   return true;
@@ -232,6 +307,7 @@ bool Output::commit(std::string& error) {
   }
   if (!closed) unlink(temporary_.c_str());
   temporary_.clear();
+  droptemporary();
   return closed;
 }
 
@@ -240,6 +316,7 @@ void Output::abandon() {
   stream_ = nullptr;
   if (!temporary_.empty()) unlink(temporary_.c_str());
   temporary_.clear();
+  droptemporary();
 }
 
 }  // namespace ipfdoc

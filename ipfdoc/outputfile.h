@@ -11,8 +11,10 @@
 // FILE's name only when the command succeeds: FILE is replaced whole or
 // not at all, and two runs never mix their outputs. A FILE that is a
 // symbolic link is written at the file it leads to, the link kept; a
-// device, a FIFO or a terminal is written directly, as a shell's
-// redirection would.
+// device, a FIFO or a terminal is written directly, and a name of an open
+// file of the process (/dev/stdout, /dev/fd/N) through that file, as a
+// shell's redirection would. A run that a signal ends (SIGINT, SIGTERM, SIGHUP)
+// removes its temporary file first.
 #pragma once
 
 #include <cstdint>
@@ -50,6 +52,11 @@ class NewFile {
  private:
   int fd_ = -1;
 };
+
+// Reads the file `path` of an export that an earlier export wrote, of at
+// most `limit` bytes, into `bytes`: never through a link, nothing but a
+// regular file. False when there is no such file to read.
+bool readexisting(const std::string& path, size_t limit, std::string& bytes);
 
 // Writes `bytes` as the file `path` of an export.
 bool writenew(const std::string& path, const std::string& bytes, const std::vector<FileId>& inputs,

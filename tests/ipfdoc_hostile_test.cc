@@ -20,6 +20,7 @@
 #include "ipfdoc/cli.h"
 #include "ipfdoc/commands.h"
 #include "ipfdoc/openbook.h"
+#include "ipfdoc/outputfile.h"
 #include "tests/support/run.h"
 
 namespace ipftest {
@@ -124,11 +125,33 @@ TEST(IpfdocHostile, OutputFileIsReplacedFollowedOrWrittenAsItIs) {
   ASSERT_EQ(lstat(box.path("fifo").c_str(), &info), 0);
   EXPECT_TRUE(S_ISFIFO(info.st_mode));
 
+  // A name of an open file writes through it, appending where it appends.
+  box.write("log.txt", std::string("before\n"));
+  int fd = open(box.path("log.txt").c_str(), O_WRONLY | O_APPEND);
+  ASSERT_GE(fd, 0);
+  r = ipfdoc(box, {"toc", "-o", "/dev/fd/" + std::to_string(fd), in});
+  close(fd);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(box.read("log.txt"), "before\n" + toc);
+
   // A failed command leaves FILE as it was, and no temporary file.
   box.write("kept.txt", std::string("kept"));
   r = ipfdoc(box, {"text", "-o", box.path("kept.txt"), in, "9"});
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(box.read("kept.txt"), "kept");
+  // A run that Ctrl-C or a kill ends takes its temporary file with it.
+  for (int sig : {SIGINT, SIGTERM}) {
+    int status = inchild([&] {
+      ipfdoc::Output output;
+      std::string error;
+      if (!output.open(box.path("kept.txt"), {}, error)) return 1;
+      std::fputs("half", output.stream());
+      raise(sig);
+      return 0;
+    });
+    EXPECT_EQ(status, 128 + sig);
+    EXPECT_EQ(box.read("kept.txt"), "kept");
+  }
   int left = 0;
   for (const auto& e : std::filesystem::directory_iterator(box.path("")))
     left += e.path().filename().string().rfind(".", 0) == 0;
@@ -287,7 +310,8 @@ TEST(IpfdocHostile, BookThatShrinksWhileReadIsReported) {
   EXPECT_EQ(messages.lines[0], in + ": changed while it was read: what was shown may be incomplete");
 }
 
-// A folder that the search cannot read is reported, and the walk goes on.
+// A folder that the search cannot read, and a book's name that leads
+// nowhere, are reported, and the walk goes on.
 TEST(IpfdocHostile, UnreadableFolderIsReported) {
   Sandbox box;
   chmod(box.path("").c_str(), 0755);
@@ -295,6 +319,7 @@ TEST(IpfdocHostile, UnreadableFolderIsReported) {
   mkdir(box.path("lib/locked").c_str(), 0755);
   box.write("lib/a.inf", picturebook().bytes());
   box.write("lib/locked/b.inf", picturebook().bytes());
+  ASSERT_EQ(symlink("gone.inf", box.path("lib/dangling.inf").c_str()), 0);
   chmod(box.path("lib/locked").c_str(), 0);
   for (const char* name : {"stdout", "stderr"}) {
     box.write(name, std::string());
@@ -304,8 +329,9 @@ TEST(IpfdocHostile, UnreadableFolderIsReported) {
   int status = inchild([&] {
     if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) return 99;
     IpfdocRun r = ipfdoc(box, {"search", "-l", "more", box.path("lib")});
-    bool ok = r.out == box.path("lib/a.inf") + "\n" &&
-              r.err == "ipfdoc: " + box.path("lib/locked") + ": Permission denied\n";
+    bool ok = r.out == box.path("lib/a.inf") + "\n" && std::count(r.err.begin(), r.err.end(), '\n') == 2 &&
+              contains(r.err, "ipfdoc: " + box.path("lib/dangling.inf") + ": No such file or directory\n") &&
+              contains(r.err, "ipfdoc: " + box.path("lib/locked") + ": Permission denied\n");
     return ok ? r.status : 100;
   });
   chmod(box.path("lib/locked").c_str(), 0755);
@@ -384,7 +410,14 @@ TEST(IpfdocHostile, ExportOfNoReadableBookWritesNothing) {
   EXPECT_EQ(box.read("site/search-index.js"), words);
   r = ipfdoc(box, {"html", "-o", box.path("empty-site"), box.path("missing.inf")});
   EXPECT_EQ(r.status, 2);
-  EXPECT_FALSE(box.exists("empty-site/index.html"));
+  EXPECT_FALSE(box.exists("empty-site"));
+  // The list of the site's books is read as it is written: never through
+  // a link, nothing but a regular file (a FIFO would hold the export).
+  ASSERT_EQ(unlink(box.path("site/ipfdoc-books.tsv").c_str()), 0);
+  ASSERT_EQ(mkfifo(box.path("site/ipfdoc-books.tsv").c_str(), 0600), 0);
+  r = ipfdoc(box, {"html", "-o", box.path("site"), in});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_TRUE(contains(r.err, "ipfdoc-books.tsv: is not a regular file")) << r.err;
 }
 
 // What cannot be a help file says what it is.
