@@ -24,6 +24,7 @@
 // '-' and '_'; file names from numbers. Files are created without following
 // symbolic links, so everything written stays inside DIR.
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -209,7 +210,7 @@ Picture icon() {
 // regular files of one name of the names this export writes are
 // removed, and never a book being read: a link or a hard link planted at
 // such a name stays, and writing there is refused.
-void clearfolder(const std::string& folder, const std::vector<FileId>& inputs) {
+void clearfolder(const Folder& folder, const std::vector<FileId>& inputs) {
   auto isinput = [&](const struct stat& info) {
     for (const FileId& id : inputs)
       if (id == FileId{uint64_t(info.st_dev), uint64_t(info.st_ino)}) return true;
@@ -225,19 +226,20 @@ void clearfolder(const std::string& folder, const std::vector<FileId>& inputs) {
     return middle.find_first_not_of(hex ? "0123456789abcdef" : "0123456789") == std::string::npos;
   };
   for (const auto& [sub, prefix, digits, suffix, hex] :
-       {std::tuple<const char*, const char*, size_t, const char*, bool>{"", "h", 0, ".html", false},
-        {"/images", "", 8, ".png", true}}) {
-    const std::string path = folder + sub;
-    struct stat info;
-    if (lstat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) continue;
-    DIR* d = opendir(path.c_str());
-    if (!d) continue;
-    for (dirent* e; (e = readdir(d));) {
-      const std::string file = path + "/" + e->d_name;
-      if (ours(e->d_name, prefix, digits, suffix, hex) && lstat(file.c_str(), &info) == 0 &&
-          S_ISREG(info.st_mode) && info.st_nlink == 1 && !isinput(info))
-        unlink(file.c_str());
+       {std::tuple<const char*, const char*, size_t, const char*, bool>{".", "h", 0, ".html", false},
+        {"images", "", 8, ".png", true}}) {
+    int fd = openat(folder.fd(), sub, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    DIR* d = fd >= 0 ? fdopendir(fd) : nullptr;
+    if (!d) {
+      if (fd >= 0) close(fd);
+      continue;
     }
+    struct stat info;
+    for (dirent* e; (e = readdir(d));)
+      if (ours(e->d_name, prefix, digits, suffix, hex) &&
+          fstatat(fd, e->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode) &&
+          info.st_nlink == 1 && !isinput(info))
+        unlinkat(fd, e->d_name, 0);
     closedir(d);
   }
 }
@@ -373,11 +375,11 @@ std::string unmanifest(const std::string& s) {
 
 // The books listed in DIR's manifest whose folders are there; a line
 // that is not one of ours is passed over.
-std::vector<LibraryEntry> readmanifest(const std::string& dir) {
+std::vector<LibraryEntry> readmanifest(const Folder& dir) {
   std::vector<LibraryEntry> entries;
   // A line per book: a few megabytes hold the largest library.
   std::string text;
-  if (!readexisting(dir + "/" + kManifest, size_t(16) << 20, text)) return entries;
+  if (!readexisting(dir, kManifest, size_t(16) << 20, text)) return entries;
   for (size_t from = 0; from < text.size();) {
     size_t end = text.find('\n', from);
     if (end == std::string::npos) end = text.size();
@@ -394,7 +396,9 @@ std::vector<LibraryEntry> readmanifest(const std::string& dir) {
         fields[2].size() > 5 || fields[2].find_first_not_of("0123456789") != std::string::npos)
       continue;
     struct stat info;
-    if (lstat((dir + "/" + fields[0] + "/words.js").c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+    if (fstatat(dir.fd(), (fields[0] + "/words.js").c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(info.st_mode))
+      continue;
     entries.push_back({fields[0], printable(unmanifest(fields[1])), printable(unmanifest(fields[3])),
                        uint32_t(std::stoul(fields[2]))});
   }
@@ -421,21 +425,23 @@ class Exporter {
   bool writesearch(const std::vector<LibraryEntry>& library);
   std::string picture(size_t n, uint32_t offset);
   void external(size_t n, uint8_t book, const std::string& id, std::string& href, std::string& name);
-  bool write(const std::string& path, const std::string& bytes) {
+  bool write(const Folder& folder, const std::string& name, const std::string& bytes) {
     std::string error;
-    if (writenew(path, bytes, inputs_, error)) return true;
-    messages_.add(path, error);
+    if (writenew(folder, name, bytes, inputs_, error)) return true;
+    messages_.add(folder.path(name), error);
     return false;
   }
 
   std::string dir_;
+  Folder root_;         // DIR, once a book can be read
+  const Folder* book_;  // the folder of the book being exported
+  Folder images_;       // its pictures' folder, once made
   Messages& messages_;
   std::vector<FileId> inputs_;  // the books: no file of the export replaces one
   std::vector<ExportBook> books_;
   int status_ = 0;
   // Pictures of the book being exported: offset -> its markup.
   std::map<uint32_t, std::string> pictures_;
-  bool imagesfolder_ = false;
   std::optional<PictureBudget> budget_;  // of the book being exported
   int codepage_ = 0;
   // Links into other books: (book file name in small letters, id) -> the
@@ -544,14 +550,14 @@ int Exporter::run(const std::vector<std::string>& paths, int codepage) {
   // stays as it was, and none is begun.
   if (books_.empty()) return 2;
   std::string error;
-  if (!makefolder(dir_, error)) {
+  if (!root_.make(dir_, error)) {
     messages_.add(dir_, error);
     return 2;
   }
   // The books of an earlier export stay, but for those whose folders the
   // books exported now take.
   std::vector<LibraryEntry> library;
-  for (const LibraryEntry& e : readmanifest(dir_)) {
+  for (const LibraryEntry& e : readmanifest(root_)) {
     bool replaced = false;
     for (const ExportBook& b : books_) replaced = replaced || b.entry.folder == e.folder;
     if (!replaced) library.push_back(e);
@@ -565,7 +571,7 @@ int Exporter::run(const std::vector<std::string>& paths, int codepage) {
   for (const LibraryEntry& e : library)
     manifest += e.folder + "\t" + manifestfield(e.file) + "\t" + std::to_string(e.headings) + "\t" +
                 manifestfield(e.title) + "\n";
-  if (!writeindex(library) || !writesearch(library) || !write(dir_ + "/" + kManifest, manifest)) return 2;
+  if (!writeindex(library) || !writesearch(library) || !write(root_, kManifest, manifest)) return 2;
   return status_;
 }
 
@@ -581,8 +587,8 @@ bool Exporter::writesearch(const std::vector<LibraryEntry>& library) {
       "<form method=\"get\" action=\"search.html\"><p><input type=\"search\" name=\"q\" id=\"q\"/> "
       "<button type=\"submit\">Search</button></p></form>\n"
       "<p id=\"summary\"></p>\n<ul id=\"results\"></ul>\n</main>\n</body>\n</html>\n";
-  return write(dir_ + "/search-index.js", "var ipfdocIndex = {\"books\": []};\n") &&
-         write(dir_ + "/search.js", kSearchScript) && write(dir_ + "/search.html", search);
+  return write(root_, "search-index.js", "var ipfdocIndex = {\"books\": []};\n") &&
+         write(root_, "search.js", kSearchScript) && write(root_, "search.html", search);
 }
 
 Exporter::Outcome Exporter::exportbook(size_t n) {
@@ -608,14 +614,15 @@ Exporter::Outcome Exporter::writebook(size_t n) {
   ExportBook& b = books_[n];
   std::string error;
   const ipf::Book& book = b.open->book;
-  const std::string folder = dir_ + "/" + b.entry.folder;
-  if (!innerfolder(folder, error)) {
-    messages_.add(folder, error);
+  Folder folder;
+  if (!folder.inner(root_, b.entry.folder, error)) {
+    messages_.add(root_.path(b.entry.folder), error);
     return Outcome::Failed;
   }
   clearfolder(folder, inputs_);
+  book_ = &folder;
   pictures_.clear();
-  imagesfolder_ = false;
+  images_ = Folder();
   budget_.emplace(book.file().size());
   HtmlTargets targets;
   targets.heading = [&](uint32_t i) { return i < book.headcount() && haspage(book, i) ? b.href(i) : ""; };
@@ -630,16 +637,16 @@ Exporter::Outcome Exporter::writebook(size_t n) {
     if (!haspage(book, i)) continue;
     // A page goes to its file as it is laid out, in pieces when a heading
     // expands to megabytes.
-    const std::string path = folder + "/h" + std::to_string(i + 1) + ".html";
+    const std::string name = "h" + std::to_string(i + 1) + ".html";
     NewFile file;
-    bool written = file.open(path, inputs_, error);
+    bool written = file.open(folder, name, inputs_, error);
     layout.onspill([&](std::string& s) {
       written = written && file.append(s, error);
       s.clear();
     });
     if (written) page(n, i, layout, html);
     if (!written || !file.append(html, error) || !file.finish(error)) {
-      messages_.add(path, error);
+      messages_.add(folder.path(name), error);
       return Outcome::Failed;
     }
   }
@@ -648,8 +655,8 @@ Exporter::Outcome Exporter::writebook(size_t n) {
   wordindex(b, words);
   if (budget_->refused()) messages_.add(b.open->path, overbudget(*budget_));
   if (budget_->refused() || reportdamage(*b.open, messages_)) status_ = 2;
-  return write(folder + "/words.js", words) && write(folder + "/index.html", contents(b)) ? Outcome::Written
-                                                                                          : Outcome::Failed;
+  return write(folder, "words.js", words) && write(folder, "index.html", contents(b)) ? Outcome::Written
+                                                                                      : Outcome::Failed;
 }
 
 // The page that starts with heading `first`: its path, the way to the
@@ -849,19 +856,18 @@ std::string Exporter::picture(size_t n, uint32_t offset) {
   const ipf::Book& book = b.open->book;
   Picture p;
   std::string error, markup = "<span class=\"nopic\">[picture]</span>", png;
-  std::string folder = dir_ + "/" + b.entry.folder + "/images";
   const uint32_t refused = budget_->refused();
   if (!decodepicture(book.file(), uint64_t(book.header().imagebase) + offset, p, error, &*budget_) ||
       !encodepng(p, png, error)) {
     if (budget_->refused() == refused)
       messages_.add(b.open->path, "picture at offset " + std::to_string(offset) + ": " + error);
     status_ = 2;
-  } else if ((imagesfolder_ = imagesfolder_ || innerfolder(folder, error)) &&
-             writenew(folder + "/" + picturename(offset), png, inputs_, error)) {
+  } else if ((images_.isopen() || images_.inner(*book_, "images", error)) &&
+             writenew(images_, picturename(offset), png, inputs_, error)) {
     markup = "<img src=\"images/" + picturename(offset) + "\" width=\"" + std::to_string(p.width) +
              "\" height=\"" + std::to_string(p.height) + "\" alt=\"picture\"/>";
   } else {
-    messages_.add(imagesfolder_ ? folder + "/" + picturename(offset) : folder, error);
+    messages_.add(images_.isopen() ? images_.path(picturename(offset)) : book_->path("images"), error);
     status_ = 2;
   }
   pictures_[offset] = markup;
@@ -912,11 +918,11 @@ bool Exporter::writeindex(const std::vector<LibraryEntry>& library) {
   out += "</table>\n</main>\n</body>\n</html>\n";
   std::string error, png;
   if (!encodepng(icon(), png, error)) {
-    messages_.add(dir_ + "/icon.png", error);
+    messages_.add(root_.path("icon.png"), error);
     return false;
   }
-  return write(dir_ + "/icon.png", png) && write(dir_ + "/index.html", out) &&
-         write(dir_ + "/ipfdoc.css", kStyle);
+  return write(root_, "icon.png", png) && write(root_, "index.html", out) &&
+         write(root_, "ipfdoc.css", kStyle);
 }
 
 }  // namespace

@@ -25,7 +25,8 @@ int images(const std::string& path, const std::string& folder, std::string& out,
     messages.add(path, error);
     return 2;
   }
-  if (!makefolder(folder, error)) {
+  Folder pictures;
+  if (!pictures.make(folder, error)) {
     messages.add(folder, error);
     return 2;
   }
@@ -39,7 +40,7 @@ int images(const std::string& path, const std::string& folder, std::string& out,
   for (uint32_t offset : placedpictures(book)) {
     Picture picture;
     uint64_t at = uint64_t(book.header().imagebase) + offset;
-    std::string file = folder + "/" + picturename(offset);
+    const std::string file = pictures.path(picturename(offset));
     const uint32_t refused = budget.refused();
     if (!decodepicture(book.file(), at, picture, error, &budget)) {
       if (budget.refused() == refused)
@@ -53,7 +54,7 @@ int images(const std::string& path, const std::string& folder, std::string& out,
       status = 2;
       continue;
     }
-    if (!writenew(file, png, inputs, error)) {
+    if (!writenew(pictures, picturename(offset), png, inputs, error)) {
       messages.add(file, error);
       return 2;
     }

@@ -111,13 +111,15 @@ NewFile::~NewFile() {
   if (fd_ >= 0) close(fd_);
 }
 
-bool NewFile::open(const std::string& path, const std::vector<FileId>& inputs, std::string& error) {
+bool NewFile::open(const Folder& folder, const std::string& name, const std::vector<FileId>& inputs,
+                   std::string& error) {
   // Not emptied on opening: what is there is looked at first. O_NONBLOCK
   // keeps a FIFO planted in the folder from holding the export up.
-  fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+  fd_ = openat(folder.fd(), name.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
+               0666);
   struct stat info;
   if (fd_ < 0) {
-    const bool there = lstat(path.c_str(), &info) == 0;
+    const bool there = fstatat(folder.fd(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
     error = there && S_ISLNK(info.st_mode)    ? "is a symbolic link: not written through it"
             : there && !S_ISREG(info.st_mode) ? "is not a regular file: not replaced"
                                               : std::strerror(errno);
@@ -167,8 +169,8 @@ bool NewFile::finish(std::string& error) {
   return false;
 }
 
-bool readexisting(const std::string& path, size_t limit, std::string& bytes) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+bool readexisting(const Folder& folder, const std::string& name, size_t limit, std::string& bytes) {
+  int fd = openat(folder.fd(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat info;
   bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && uint64_t(info.st_size) <= limit;
@@ -183,35 +185,55 @@ bool readexisting(const std::string& path, size_t limit, std::string& bytes) {
   return ok;
 }
 
-bool writenew(const std::string& path, const std::string& bytes, const std::vector<FileId>& inputs,
-              std::string& error) {
+bool writenew(const Folder& folder, const std::string& name, const std::string& bytes,
+              const std::vector<FileId>& inputs, std::string& error) {
   NewFile f;
-  return f.open(path, inputs, error) && f.append(bytes, error) && f.finish(error);
+  return f.open(folder, name, inputs, error) && f.append(bytes, error) && f.finish(error);
 }
 
-bool makefolder(const std::string& path, std::string& error) {
+Folder::~Folder() {
+  if (fd_ >= 0) close(fd_);
+}
+
+Folder& Folder::operator=(Folder&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) close(fd_);
+    fd_ = other.fd_;
+    path_ = std::move(other.path_);
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+bool Folder::make(const std::string& path, std::string& error) {
   for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1))
     if (mkdir(path.substr(0, slash).c_str(), 0777) != 0 && errno != EEXIST) break;
-  if (mkdir(path.c_str(), 0777) == 0 || errno == EEXIST) {
-    struct stat info;
-    if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return true;
-    error = "is not a folder";
-    return false;
-  }
-  error = std::strerror(errno);
-  return false;
-}
-
-bool innerfolder(const std::string& path, std::string& error) {
   if (mkdir(path.c_str(), 0777) != 0 && errno != EEXIST) {
     error = std::strerror(errno);
     return false;
   }
-  struct stat info;
-  if (lstat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-    error = "is not a folder";
+  *this = Folder();
+  fd_ = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd_ < 0) {
+    error = errno == ENOTDIR ? "is not a folder" : std::strerror(errno);
     return false;
   }
+  path_ = path;
+  return true;
+}
+
+bool Folder::inner(const Folder& parent, const std::string& name, std::string& error) {
+  *this = Folder();
+  if (mkdirat(parent.fd(), name.c_str(), 0777) != 0 && errno != EEXIST) {
+    error = std::strerror(errno);
+    return false;
+  }
+  fd_ = openat(parent.fd(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd_ < 0) {
+    error = errno == ENOTDIR || errno == ELOOP ? "is not a folder" : std::strerror(errno);
+    return false;
+  }
+  path_ = parent.path(name);
   return true;
 }
 

@@ -35,6 +35,36 @@ struct FileId {
 // there is none there.
 bool regularfileid(const std::string& path, FileId& id);
 
+// A folder of an export, held open: the files and folders in it are
+// made relative to it, so that a folder swapped for a link while the
+// export runs leads nowhere else.
+class Folder {
+ public:
+  Folder() = default;
+  ~Folder();
+  Folder(Folder&& other) noexcept : fd_(other.fd_), path_(std::move(other.path_)) { other.fd_ = -1; }
+  Folder& operator=(Folder&& other) noexcept;
+  Folder(const Folder&) = delete;
+  Folder& operator=(const Folder&) = delete;
+
+  // The folder `path` that the user named (links followed), made with its
+  // parents unless it is there; false with `error` when it cannot be made
+  // or is not a folder.
+  bool make(const std::string& path, std::string& error);
+  // The folder `name` inside `parent`, made unless it is there, and never
+  // a symbolic link.
+  bool inner(const Folder& parent, const std::string& name, std::string& error);
+  bool isopen() const { return fd_ >= 0; }
+  int fd() const { return fd_; }
+  // For messages.
+  const std::string& path() const { return path_; }
+  std::string path(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  int fd_ = -1;
+  std::string path_;
+};
+
 // A file of an export, written in pieces.
 class NewFile {
  public:
@@ -43,9 +73,11 @@ class NewFile {
   NewFile(const NewFile&) = delete;
   NewFile& operator=(const NewFile&) = delete;
 
-  // Creates `path`, or empties it when it is a regular file of one name
-  // that is none of `inputs`. False with `error` set to what is wrong.
-  bool open(const std::string& path, const std::vector<FileId>& inputs, std::string& error);
+  // Creates `name` in `folder`, or empties it when it is a regular file of
+  // one name that is none of `inputs`. False with `error` set to what is
+  // wrong.
+  bool open(const Folder& folder, const std::string& name, const std::vector<FileId>& inputs,
+            std::string& error);
   bool append(const std::string& bytes, std::string& error);
   bool finish(std::string& error);
 
@@ -53,20 +85,14 @@ class NewFile {
   int fd_ = -1;
 };
 
-// Reads the file `path` of an export that an earlier export wrote, of at
+// Reads the file `name` of `folder` that an earlier export wrote, of at
 // most `limit` bytes, into `bytes`: never through a link, nothing but a
 // regular file. False when there is no such file to read.
-bool readexisting(const std::string& path, size_t limit, std::string& bytes);
+bool readexisting(const Folder& folder, const std::string& name, size_t limit, std::string& bytes);
 
-// Writes `bytes` as the file `path` of an export.
-bool writenew(const std::string& path, const std::string& bytes, const std::vector<FileId>& inputs,
-              std::string& error);
-
-// Makes the folder `path`, and its parents, unless it is there; false with
-// `error` when it cannot be made or is not a folder.
-bool makefolder(const std::string& path, std::string& error);
-// A folder inside an export: made unless there, and never a symbolic link.
-bool innerfolder(const std::string& path, std::string& error);
+// Writes `bytes` as the file `name` of `folder`.
+bool writenew(const Folder& folder, const std::string& name, const std::string& bytes,
+              const std::vector<FileId>& inputs, std::string& error);
 
 // The output of -o FILE.
 class Output {

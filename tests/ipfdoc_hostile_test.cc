@@ -79,6 +79,21 @@ TEST(IpfdocHostile, ExportFilesAreNeverWrittenThroughLinks) {
   EXPECT_EQ(r.status, 2);
   EXPECT_TRUE(contains(r.err, "hard links")) << r.err;
   EXPECT_EQ(box.read("victim"), "precious");
+
+  // A book's folder swapped for a link while the export writes into it:
+  // the files go on into the folder the export holds, not where the link
+  // leads.
+  mkdir(box.path("elsewhere").c_str(), 0755);
+  ipfdoc::Folder root, book;
+  std::string error;
+  ASSERT_TRUE(root.make(box.path("site2"), error)) << error;
+  ASSERT_TRUE(book.inner(root, "b_inf", error)) << error;
+  ASSERT_EQ(rename(box.path("site2/b_inf").c_str(), box.path("site2/moved").c_str()), 0);
+  ASSERT_EQ(symlink(box.path("elsewhere").c_str(), box.path("site2/b_inf").c_str()), 0);
+  EXPECT_TRUE(ipfdoc::writenew(book, "h1.html", "page", {}, error)) << error;
+  EXPECT_EQ(box.read("site2/moved/h1.html"), "page");
+  EXPECT_FALSE(box.exists("elsewhere/h1.html"));
+  EXPECT_FALSE(book.inner(root, "b_inf", error));  // a link is no folder of the export
 }
 
 // -o FILE: a regular file is replaced whole through a temporary file of
