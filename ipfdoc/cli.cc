@@ -62,7 +62,7 @@ const char kTextUsage[] =
     "  --raw              the stored bytes of the code page, not UTF-8\n";
 
 const char kSearchUsage[] =
-    "usage: ipfdoc search [-s] [-w] [-l | -c | --json] [-o FILE] [--crlf] [--codepage N]\n"
+    "usage: ipfdoc search [-s] [-w] [-l | -c] [--json] [-o FILE] [--crlf] [--codepage N]\n"
     "                     PATTERN PATH...\n"
     "The headings whose title or own text holds PATTERN, a word or a phrase (white\n"
     "space in it matches any white space or line break), as BOOK:NUMBER:TITLE: snippet.\n"
@@ -71,7 +71,8 @@ const char kSearchUsage[] =
     "  -w, --word-regexp     whole words only\n"
     "  -l, --files-with-matches  the books that match\n"
     "  -c, --count           the number of matching headings in each book\n"
-    "  --json                one object per matching heading per line\n"
+    "  --json                one object per matching heading per line; with -l one\n"
+    "                        per book (book), with -c one per book (book, count)\n"
     "exit status: 0 found, 1 nothing found, 2 an error (even when something was found)\n";
 
 const char kTocUsage[] =

@@ -138,9 +138,10 @@ bool NewFile::open(const Folder& folder, const std::string& name, const std::vec
     // closing it after any truncation, which made a site's export twice as
     // slow.
     error = std::strerror(errno);
-  } else if (fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) & ~O_NONBLOCK) != 0) {
-    error = std::strerror(errno);
   } else {
+    // O_NONBLOCK stays: a regular file's reads and writes do not heed it,
+    // and two calls more per file cost a site of 30,000 files a tenth of
+    // a second.
     return true;
   }
   close(fd_);
