@@ -120,27 +120,22 @@ BookBuilder repeatsbook() {
   return b;
 }
 
-BookBuilder widebook() {
+// One section of `codes` times a word of 200 letters, which `headings`
+// headings of `level` list `listings` times each.
+BookBuilder onewordbook(char letter, size_t codes, int headings, uint8_t level, size_t listings,
+                        const std::string& title) {
   BookBuilder b;
-  b.dictionary = {std::string(200, 'w')};
+  b.dictionary = {std::string(200, letter)};
   SectionSpec s;
   s.words = {0};
-  s.text.assign(60000, 0);
+  s.text.assign(codes, 0);
   b.sections.push_back(s);
-  for (int i = 0; i < 4; ++i) b.heading(0, "Wide", std::vector<uint16_t>(8, 0));
+  for (int i = 0; i < headings; ++i) b.heading(level, title, std::vector<uint16_t>(listings, 0));
   return b;
 }
 
-BookBuilder tallbook() {
-  BookBuilder b;
-  b.dictionary = {std::string(200, 't')};
-  SectionSpec s;
-  s.words = {0};
-  s.text.assign(4900, 0);
-  b.sections.push_back(s);
-  for (int i = 0; i < 256; ++i) b.heading(1, "Tall", std::vector<uint16_t>(1, 0));
-  return b;
-}
+BookBuilder widebook() { return onewordbook('w', 60000, 4, 0, 8, "Wide"); }
+BookBuilder tallbook() { return onewordbook('t', 4900, 256, 1, 1, "Tall"); }
 
 BookBuilder picturesbook() {
   BookBuilder b;

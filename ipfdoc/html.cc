@@ -211,11 +211,6 @@ Picture icon() {
 // removed, and never a book being read: a link or a hard link planted at
 // such a name stays, and writing there is refused.
 void clearfolder(const Folder& folder, const std::vector<FileId>& inputs) {
-  auto isinput = [&](const struct stat& info) {
-    for (const FileId& id : inputs)
-      if (id == FileId{uint64_t(info.st_dev), uint64_t(info.st_ino)}) return true;
-    return false;
-  };
   auto ours = [](const std::string& name, const char* prefix, size_t digits, const char* suffix, bool hex) {
     const size_t p = std::strlen(prefix), x = std::strlen(suffix);
     if (name.size() <= p + x || name.compare(0, p, prefix) != 0 ||
@@ -234,12 +229,8 @@ void clearfolder(const Folder& folder, const std::vector<FileId>& inputs) {
       if (fd >= 0) close(fd);
       continue;
     }
-    struct stat info;
     for (dirent* e; (e = readdir(d));)
-      if (ours(e->d_name, prefix, digits, suffix, hex) &&
-          fstatat(fd, e->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode) &&
-          info.st_nlink == 1 && !isinput(info))
-        unlinkat(fd, e->d_name, 0);
+      if (ours(e->d_name, prefix, digits, suffix, hex)) removestale(fd, e->d_name, inputs);
     closedir(d);
   }
 }

@@ -170,6 +170,13 @@ bool NewFile::finish(std::string& error) {
   return false;
 }
 
+void removestale(int folder, const char* name, const std::vector<FileId>& inputs) {
+  struct stat info;
+  if (fstatat(folder, name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode) && info.st_nlink == 1 &&
+      !isinput(info, inputs))
+    unlinkat(folder, name, 0);
+}
+
 bool readexisting(const Folder& folder, const std::string& name, size_t limit, std::string& bytes) {
   int fd = openat(folder.fd(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return false;

@@ -85,6 +85,12 @@ class NewFile {
   int fd_ = -1;
 };
 
+// Removes the file `name` of the folder open as `folder` (a Folder's fd,
+// or one of its sub-folders) when it is a regular file of one name that
+// is none of `inputs`: what an earlier export wrote there, never a link,
+// a hard link or a book.
+void removestale(int folder, const char* name, const std::vector<FileId>& inputs);
+
 // Reads the file `name` of `folder` that an earlier export wrote, of at
 // most `limit` bytes, into `bytes`: never through a link, nothing but a
 // regular file. False when there is no such file to read.
