@@ -6,7 +6,19 @@
 namespace ipfdoc {
 
 namespace {
-enum : uint8_t { kUnknown, kNo, kYes };
+// What a section may hold: kExample, not the run itself, but it holds an
+// example, whose words run on into the heading's next section.
+enum : uint8_t { kUnknown, kNo, kYes, kExample };
+
+// Whether a section's text holds the escape that starts an example
+// (0xFF, its length, 0x0B): there words are glued unless the book stores
+// blanks between them.
+bool holdsexample(const ipf::SectionView& section) {
+  const uint8_t* t = section.text;
+  for (uint32_t k = 0; k + 2 < section.textsize; ++k)
+    if (t[k] == 0xFF && t[k + 2] == 0x0B) return true;
+  return false;
+}
 constexpr size_t kLongestRun = 63;  // the run's bytes are bits of a 64-bit mask
 }  // namespace
 
@@ -85,13 +97,19 @@ uint32_t Candidates::add(const uint8_t* s, size_t n) {
 }
 
 bool Candidates::any(const ipf::HeadingEntry& h) {
+  bool example = false;
   for (uint32_t k = 0; k < h.sections.count; ++k) {
     uint32_t s = h.sections.number(book_, k);
     if (s >= book_.sectcount()) continue;
-    if (known_[s] == kUnknown) known_[s] = mayhold(book_.section(s)) ? kYes : kNo;
+    if (known_[s] == kUnknown) {
+      const ipf::SectionView v = book_.section(s);
+      known_[s] = mayhold(v) ? kYes : holdsexample(v) ? kExample : kNo;
+    }
     if (known_[s] == kYes) return true;
+    example = example || known_[s] == kExample;
   }
-  return false;
+  // An example's words may make the run across two sections.
+  return example && h.sections.count > 1;
 }
 
 bool Candidates::mayhold(const ipf::SectionView& section) {
@@ -110,7 +128,8 @@ bool Candidates::mayhold(const ipf::SectionView& section) {
     last |= p.last;
     if (p.inner) inner_.push_back(k);
   }
-  if (!first || !last || !section.textsize || !std::memchr(section.text, 0xFC, section.textsize))
+  if (!first || !last || !section.textsize ||
+      (!std::memchr(section.text, 0xFC, section.textsize) && !holdsexample(section)))
     return false;
   // The run's first j bytes can be made (bit j of `made`): from a word's
   // end, then whole words; it is whole when a word starts with the rest.

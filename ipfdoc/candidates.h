@@ -4,11 +4,13 @@
 // The run has no white space in it. Where a section keeps spacing on,
 // every word is set apart by white space, so the run can only stand inside
 // one word. Words are put together without white space only after a
-// spacing toggle (0xFC); there the run may be made of pieces: the end of a
-// word, whole words, and the start of a word. A section may hold the run
-// when it lists a word that holds it, or when it holds a 0xFC byte and its
-// listed words can make the run of such pieces. Both tests let through
-// more than they must, never less.
+// spacing toggle (0xFC) and in examples; there the run may be made of
+// pieces: the end of a word, whole words, and the start of a word. A
+// section may hold the run when it lists a word that holds it, or when it
+// holds a 0xFC byte or an example and its listed words can make the run
+// of such pieces; a heading of several sections, one with an example, may
+// hold it across them. The tests let through more than they must, never
+// less.
 #pragma once
 
 #include <cstdint>

@@ -61,19 +61,31 @@ std::string collapse(const std::string& s) { return collapse(s, isspace8); }
 
 // Calls word(w, apart) for each dictionary word w of heading i's own
 // sections in order, until it returns false; `apart` says that the layout
-// puts white space before it (glued runs are not apart).
+// puts white space before it (glued runs are not apart; in an example,
+// as the layout shows it, words are apart only where the book stores a
+// blank or a line ends, so that `ulrc = DosOpen(` reads as shown).
 template <typename Word>
 void eachword(const ipf::Book& book, uint32_t i, Word word) {
   ipf::Sections secs = book.heading(i).sections;
   const size_t count = book.words().size();
+  bool example = false, space = true;  // a heading's state, across its sections
   for (uint32_t k = 0; k < secs.count; ++k) {
     ipf::SectionReader r(book.section(secs.number(book, k)));
-    bool spacing = true, space = true;
+    bool spacing = true;
+    space = space || !example;
     for (ipf::Token t = r.next(); t.kind != ipf::Token::End; t = r.next()) {
       switch (t.kind) {
         case ipf::Token::Word:
           if (t.known && t.word < count && !word(t.word, space)) return;
-          space = spacing;
+          space = spacing && !example;
+          break;
+        case ipf::Token::Escape:
+          // An example (0x0B) or unwrapped lines (0x1A) start, or end
+          // (0x0C, 0x1B), on a line of their own.
+          if (t.type == 0x0B || t.type == 0x0C || t.type == 0x1A || t.type == 0x1B) {
+            example = t.type == 0x0B;
+            space = true;
+          }
           break;
         case ipf::Token::SpacingToggle:
           spacing = !spacing;

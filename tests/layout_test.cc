@@ -358,6 +358,25 @@ TEST(FullText, FolderInNameOrder) {
   EXPECT_EQ(r.err, "ipfdoc: " + box.path("lib/b15x.hlp") + ": is not an OS/2 help or book file\n");
 }
 
+// In an example the words stand as stored: apart only at the blanks the
+// book stores and at line ends, across the sections of the heading, as
+// `ipfdoc text` shows them.
+TEST(FullText, ExamplesReadAsShown) {
+  BookBuilder b;
+  uint16_t first =
+      b.section(b.text().say("Call").monoon().say("ulrc").blank().say("=").blank().say("DosOpen").say("("));
+  uint16_t second = b.section(b.text().say("pszFileName").say(");").monooff().say("to open it."));
+  b.heading(1, "Example", {first, second});
+  Sandbox box;
+  const std::string in = box.write("b.inf", b.bytes());
+  EXPECT_EQ(ipfdoc(box, {"text", "-w", "40", in}).out,
+            "1  Example\n==========\n\nCall\n\nulrc = DosOpen(pszFileName);\nto open it.\n");
+  EXPECT_EQ(searchbook(b, {"-c"}, "ulrc = DosOpen(pszFileName);"), "0:BOOK:1\n");
+  EXPECT_EQ(searchbook(b, {"-c"}, "Call ulrc"), "0:BOOK:1\n");
+  EXPECT_EQ(searchbook(b, {"-c"}, "); to open it."), "0:BOOK:1\n");
+  EXPECT_EQ(searchbook(b, {"-c"}, "DosOpen ("), "1:BOOK:0\n");
+}
+
 TEST(FullText, GluedWordsOfADoubleBytePage) {
   BookBuilder b;
   b.codepage = 942;
