@@ -1,5 +1,5 @@
 # Shortcuts over the CMake presets.
-.PHONY: demo test asan tsan fuzz bench sample clean
+.PHONY: demo test asan tsan fuzz bench sample clean regress regress-accept
 
 demo:
 	cmake --preset release >/dev/null
@@ -40,3 +40,12 @@ sample:
 
 clean:
 	rm -rf build
+
+# The layouts pinned in tests/regress: show what differs, or accept it.
+regress:
+	cmake --build --preset release
+	build/release/tests/ipfconv_tests --gtest_filter='Regress.*'
+
+regress-accept:
+	cmake --build --preset release
+	IPF_REGRESS_ACCEPT=1 build/release/tests/ipfconv_tests --gtest_filter='Regress.*'
