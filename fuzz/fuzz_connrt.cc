@@ -35,13 +35,13 @@
 #include "driver/connrt.h"
 #include "helpfile/book.h"
 #include "helpfile/outfile.h"
-#include "ipfdoc/candidates.h"
+#include "reader/fulltext/candidates.h"
 #include "ipfdoc/cli.h"
-#include "ipfdoc/codepage.h"
-#include "ipfdoc/htmllayout.h"
-#include "ipfdoc/layout.h"
-#include "ipfdoc/picture.h"
-#include "ipfdoc/survey.h"
+#include "reader/codepage.h"
+#include "reader/html/htmllayout.h"
+#include "reader/text/layout.h"
+#include "reader/picture.h"
+#include "reader/survey.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "ipfdoc/commands.h"
-#include "ipfdoc/names.h"
-#include "ipfdoc/outputfile.h"
+#include "reader/commands.h"
+#include "reader/names.h"
+#include "reader/outputfile.h"
 
 namespace ipfdoc {
 

@@ -1,12 +1,12 @@
 // The word-list filter of ipfdoc search: a section may hold the run when a
 // listed word holds it, or when its words are glued (0xFC) and can make
 // the run of a word's end, whole words and a word's start.
-#include "ipfdoc/candidates.h"
+#include "reader/fulltext/candidates.h"
 
 #include <gtest/gtest.h>
 
-#include "ipfdoc/codepage.h"
-#include "ipfdoc/pagefold.h"
+#include "reader/codepage.h"
+#include "reader/pagefold.h"
 #include "tests/support/run.h"
 
 namespace ipftest {

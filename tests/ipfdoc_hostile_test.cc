@@ -18,9 +18,9 @@
 
 #include "builder/picturebuilder.h"
 #include "ipfdoc/cli.h"
-#include "ipfdoc/commands.h"
-#include "ipfdoc/openbook.h"
-#include "ipfdoc/outputfile.h"
+#include "reader/commands.h"
+#include "reader/openbook.h"
+#include "reader/outputfile.h"
 #include "tests/support/run.h"
 
 namespace ipftest {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "ipfdoc/codepage.h"
-#include "ipfdoc/json.h"
+#include "reader/codepage.h"
+#include "reader/json.h"
 #include "tests/support/run.h"
 
 namespace ipftest {

@@ -1,13 +1,13 @@
 // The layout of `ipfdoc text`: one small built book per layout escape,
 // and the UTF-8 text it must give.
-#include "ipfdoc/layout.h"
+#include "reader/text/layout.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <functional>
 
-#include "ipfdoc/codepage.h"
+#include "reader/codepage.h"
 #include "tests/support/run.h"
 
 namespace ipftest {

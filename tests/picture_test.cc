@@ -1,6 +1,6 @@
 // Pictures: the three block codings, the bit depths and headers, bitmap
 // arrays, damage, and every picture of the real books.
-#include "ipfdoc/picture.h"
+#include "reader/picture.h"
 
 #include <dirent.h>
 #include <gtest/gtest.h>

@@ -7,8 +7,8 @@
 
 #include "helpfile/book.h"
 #include "helpfile/infile.h"
-#include "ipfdoc/codepage.h"
-#include "ipfdoc/commands.h"
+#include "reader/codepage.h"
+#include "reader/commands.h"
 
 namespace ipfdoc {
 

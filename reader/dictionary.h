@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "helpfile/book.h"
-#include "ipfdoc/codepage.h"
+#include "reader/codepage.h"
 
 namespace ipfdoc {
 

@@ -1,4 +1,4 @@
-#include "ipfdoc/png.h"
+#include "reader/png.h"
 
 #include <png.h>
 

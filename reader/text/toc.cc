@@ -1,8 +1,8 @@
 // ipfdoc toc: the contents as an indented tree, two blanks per level, each
 // heading with the number that ipfconv's contents list gives it.
-#include "ipfdoc/commands.h"
-#include "ipfdoc/json.h"
-#include "ipfdoc/openbook.h"
+#include "reader/commands.h"
+#include "reader/json.h"
+#include "reader/openbook.h"
 
 namespace ipfdoc {
 

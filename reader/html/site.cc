@@ -37,17 +37,17 @@
 #include <set>
 #include <tuple>
 
-#include "ipfdoc/commands.h"
-#include "ipfdoc/fold.h"
-#include "ipfdoc/htmllayout.h"
-#include "ipfdoc/json.h"
-#include "ipfdoc/names.h"
-#include "ipfdoc/openbook.h"
-#include "ipfdoc/outputfile.h"
-#include "ipfdoc/panels.h"
-#include "ipfdoc/picture.h"
-#include "ipfdoc/png.h"
-#include "ipfdoc/survey.h"
+#include "reader/commands.h"
+#include "reader/fold.h"
+#include "reader/html/htmllayout.h"
+#include "reader/json.h"
+#include "reader/names.h"
+#include "reader/openbook.h"
+#include "reader/outputfile.h"
+#include "reader/panels.h"
+#include "reader/picture.h"
+#include "reader/png.h"
+#include "reader/survey.h"
 
 namespace ipfdoc {
 

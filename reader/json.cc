@@ -1,4 +1,4 @@
-#include "ipfdoc/json.h"
+#include "reader/json.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "ipfdoc/fold.h"
+#include "reader/fold.h"
 
 namespace ipfdoc {
 

@@ -1,4 +1,4 @@
-#include "ipfdoc/candidates.h"
+#include "reader/fulltext/candidates.h"
 
 #include <algorithm>
 #include <cstring>

@@ -3,12 +3,12 @@
 #include <cinttypes>
 #include <cstdio>
 
-#include "ipfdoc/commands.h"
-#include "ipfdoc/names.h"
-#include "ipfdoc/openbook.h"
-#include "ipfdoc/outputfile.h"
-#include "ipfdoc/picture.h"
-#include "ipfdoc/png.h"
+#include "reader/commands.h"
+#include "reader/names.h"
+#include "reader/openbook.h"
+#include "reader/outputfile.h"
+#include "reader/picture.h"
+#include "reader/png.h"
 
 namespace ipfdoc {
 

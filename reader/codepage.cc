@@ -1,4 +1,4 @@
-#include "ipfdoc/codepage.h"
+#include "reader/codepage.h"
 
 #include <iconv.h>
 

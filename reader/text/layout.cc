@@ -1,4 +1,4 @@
-#include "ipfdoc/layout.h"
+#include "reader/text/layout.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "ipfdoc/dictionary.h"
+#include "reader/dictionary.h"
 
 namespace ipfdoc {
 

@@ -16,10 +16,10 @@
 #include <thread>
 
 #include "helpfile/threads.h"
-#include "ipfdoc/commands.h"
-#include "ipfdoc/fold.h"
-#include "ipfdoc/layout.h"
-#include "ipfdoc/openbook.h"
+#include "reader/commands.h"
+#include "reader/fold.h"
+#include "reader/text/layout.h"
+#include "reader/openbook.h"
 
 namespace ipfdoc {
 

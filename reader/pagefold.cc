@@ -1,6 +1,6 @@
-#include "ipfdoc/pagefold.h"
+#include "reader/pagefold.h"
 
-#include "ipfdoc/fold.h"
+#include "reader/fold.h"
 
 namespace ipfdoc {
 

@@ -1,6 +1,6 @@
-#include "ipfdoc/survey.h"
+#include "reader/survey.h"
 
-#include "ipfdoc/picture.h"
+#include "reader/picture.h"
 
 namespace ipfdoc {
 

@@ -1,11 +1,11 @@
-#include "ipfdoc/htmllayout.h"
+#include "reader/html/htmllayout.h"
 
 #include <algorithm>
 
-#include "ipfdoc/fold.h"
-#include "ipfdoc/layout.h"
-#include "ipfdoc/panels.h"
-#include "ipfdoc/picture.h"
+#include "reader/fold.h"
+#include "reader/text/layout.h"
+#include "reader/panels.h"
+#include "reader/picture.h"
 
 namespace ipfdoc {
 

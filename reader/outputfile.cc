@@ -1,4 +1,4 @@
-#include "ipfdoc/outputfile.h"
+#include "reader/outputfile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

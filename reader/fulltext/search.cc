@@ -19,13 +19,13 @@
 #include "helpfile/buffer.h"
 #include "helpfile/section.h"
 #include "helpfile/threads.h"
-#include "ipfdoc/candidates.h"
-#include "ipfdoc/commands.h"
-#include "ipfdoc/fold.h"
-#include "ipfdoc/json.h"
-#include "ipfdoc/names.h"
-#include "ipfdoc/openbook.h"
-#include "ipfdoc/pagefold.h"
+#include "reader/fulltext/candidates.h"
+#include "reader/commands.h"
+#include "reader/fold.h"
+#include "reader/json.h"
+#include "reader/names.h"
+#include "reader/openbook.h"
+#include "reader/pagefold.h"
 
 namespace ipfdoc {
 
@@ -267,7 +267,7 @@ std::string snippet(const std::string& text, size_t at, size_t n, bool colour) {
 }
 
 // The longest run of the pattern without white space: the run that
-// Candidates (ipfdoc/candidates.h) looks for in the word lists.
+// Candidates (reader/fulltext/candidates.h) looks for in the word lists.
 std::string longestrun(const std::string& pattern) {
   std::string best, run;
   for (char c : pattern + ' ') {
@@ -281,7 +281,7 @@ std::string longestrun(const std::string& pattern) {
   return best;
 }
 
-// A single-byte book's dictionary words in stand-ins (ipfdoc/pagefold.h),
+// A single-byte book's dictionary words in stand-ins (reader/pagefold.h),
 // each made the first time a heading's text asks for it (a search that
 // stops at the first heading found makes few), or all at once, in the
 // order of the dictionary, for a search that looks at every heading.

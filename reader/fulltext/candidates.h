@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "helpfile/book.h"
-#include "ipfdoc/dictionary.h"
-#include "ipfdoc/pagefold.h"
+#include "reader/dictionary.h"
+#include "reader/pagefold.h"
 
 namespace ipfdoc {
 

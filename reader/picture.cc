@@ -1,4 +1,4 @@
-#include "ipfdoc/picture.h"
+#include "reader/picture.h"
 
 #include <algorithm>
 #include <set>

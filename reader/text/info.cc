@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "ipfdoc/commands.h"
-#include "ipfdoc/json.h"
-#include "ipfdoc/names.h"
-#include "ipfdoc/openbook.h"
-#include "ipfdoc/survey.h"
+#include "reader/commands.h"
+#include "reader/json.h"
+#include "reader/names.h"
+#include "reader/openbook.h"
+#include "reader/survey.h"
 
 namespace ipfdoc {
 

@@ -1,6 +1,6 @@
-#include "ipfdoc/panels.h"
+#include "reader/panels.h"
 
-#include "ipfdoc/fold.h"
+#include "reader/fold.h"
 
 namespace ipfdoc {
 

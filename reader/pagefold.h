@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "ipfdoc/codepage.h"
+#include "reader/codepage.h"
 
 namespace ipfdoc {
 

@@ -1,4 +1,4 @@
-#include "ipfdoc/names.h"
+#include "reader/names.h"
 
 #include <cstdint>
 #include <cstdio>

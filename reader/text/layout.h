@@ -16,7 +16,7 @@
 
 #include "helpfile/book.h"
 #include "helpfile/section.h"
-#include "ipfdoc/dictionary.h"
+#include "reader/dictionary.h"
 
 namespace ipfdoc {
 

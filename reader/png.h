@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "ipfdoc/picture.h"
+#include "reader/picture.h"
 
 namespace ipfdoc {
 

@@ -1,4 +1,4 @@
-#include "ipfdoc/openbook.h"
+#include "reader/openbook.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,7 +8,7 @@
 #include <cstring>
 #include <map>
 
-#include "ipfdoc/survey.h"
+#include "reader/survey.h"
 
 namespace ipfdoc {
 
