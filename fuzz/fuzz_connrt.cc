@@ -159,7 +159,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   };
   targets.title = [](uint32_t i) { return std::to_string(i); };
   targets.external = [](uint8_t, const std::string& id, std::string&, std::string& name) { name = id; };
-  targets.picture = [](uint32_t offset) { return "<img src=\"" + std::to_string(offset) + ".png\"/>"; };
+  targets.picture = [](uint32_t offset, const std::string&) { return "<img src=\"" + std::to_string(offset) + ".png\"/>"; };
   std::vector<std::string> words;
   for (const ipf::Word& w : book.words()) words.push_back(page->utf8(w.text, w.size));
   ipfdoc::HtmlLayout html(book, words, targets);

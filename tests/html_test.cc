@@ -171,7 +171,7 @@ TEST(Html, ALibraryWithEveryLinkResolved) {
            "elsewhere <span class=\"book\">(MISSING.INF)</span>",
            "&lt;script&gt;alert(&quot;x&quot;)&lt;/script&gt; &amp; &#39;so&#39;",
            "<div class=\"pic c\"><img src=\"images/00000000.png\" width=\"3\" height=\"2\" "
-           "alt=\"picture\"/></div>",
+           "alt=\"Start &lt;here&gt;\"/></div>",
            "<span class=\"pic\"><img src=\"images/00000000.png\"",
            "<a rel=\"next\" href=\"h3.html\">Next</a>",
            "<a href=\"index.html\">The &lt;b&gt;Guide&lt;/b&gt;</a>",

@@ -4,8 +4,6 @@
 
 #include "reader/fold.h"
 #include "reader/text/layout.h"
-#include "reader/panels.h"
-#include "reader/picture.h"
 
 namespace ipfdoc {
 
@@ -50,7 +48,7 @@ std::string htmlescape(const std::string& utf8) {
 
 HtmlLayout::HtmlLayout(const ipf::Book& book, const std::vector<std::string>& words,
                        const HtmlTargets& targets)
-    : book_(book), targets_(targets) {
+    : reader_(book), targets_(targets) {
   html_.reserve(words.size());
   cells_.reserve(words.size());
   for (const std::string& w : words) {
@@ -62,140 +60,134 @@ HtmlLayout::HtmlLayout(const ipf::Book& book, const std::vector<std::string>& wo
 
 void HtmlLayout::heading(uint32_t i, std::string& out) {
   out_ = &out;
+  heading_ = i;
   open_ = false;
   reset();
-  shown_.assign(1, i);
-  sections(i);
+  opened_.clear();
+  reader_.heading(i, *this);
   closeblock();
 }
 
 // The state a heading's text starts in.
 void HtmlLayout::reset() {
   gap_ = centre_ = false;
-  margin_ = 0;
+  margin_ = right_ = 0;
   pre_ = Pre::None;
-  align_ = style_ = 0;
-  mono_ = false;
+  align_ = style_ = fg_ = bg_ = emcolour_ = 0;
+  mono_ = hide_ = false;
   href_.clear();
   linknote_.clear();
+  linktitle_ = UINT32_MAX;
 }
 
-// The text of heading i's sections, in the current state.
-void HtmlLayout::sections(uint32_t i) {
-  ipf::Sections secs = book_.heading(i).sections;
-  for (uint32_t k = 0; k < secs.count; ++k) {
-    ipf::SectionReader r(book_.section(secs.number(book_, k)));
-    spacing_ = true;
-    section(r);
-    href_.clear();  // a link ends with its section at the latest
-  }
-}
-
-// A link that opens by itself (0x05 with flag 0x40) has no text: the viewer
-// opens its heading's window with the one that holds it, and reference
-// books keep a topic's syntax and parameters there. Its text is shown in
-// place under its title, which links to its page, once per heading laid
-// out and at most kAutoDepth deep; past that it is a link.
-void HtmlLayout::autolink(uint32_t target) {
-  constexpr size_t kAutoDepth = 4;
+std::string HtmlLayout::titlelink(uint32_t target) const {
   std::string href = targets_.heading(target);
-  if (href.empty()) return;
+  std::string title = htmlescape(targets_.title(target));
+  return href.empty() ? title : "<a href=\"" + href + "\">" + title + "</a>";
+}
+
+// The heading of a link that opens by itself (0x05 with flag 0x40) is
+// shown in place under its title, which links to its page; one shown
+// already, or past the depth, is a link.
+void HtmlLayout::openskipped(uint32_t target) {
+  if (targets_.heading(target).empty()) return;
   closeblock();
-  bool shown = false;
-  for (uint32_t s : shown_) shown = shown || s == target;
-  const std::string title = "<a href=\"" + href + "\">" + htmlescape(targets_.title(target)) + "</a>";
-  if (shown || depth_ >= kAutoDepth || shown_.size() > 64) {
-    *out_ += "<div class=\"p g auto\">" + title + "</div>\n";
-    return;
-  }
-  shown_.push_back(target);
-  // The state of the heading that holds the link comes back afterwards.
-  const size_t margin = margin_;
-  const bool spacing = spacing_, mono = mono_;
-  const Pre pre = pre_;
-  const uint8_t align = align_, style = style_;
-  const std::string href0 = href_, note = linknote_;
+  *out_ += "<div class=\"p g auto\">" + titlelink(target) + "</div>\n";
+}
+
+void HtmlLayout::openstart(uint32_t target) {
+  closeblock();
+  opened_.push_back(Saved{margin_, right_, mono_, hide_, pre_, align_, style_, fg_, bg_, emcolour_, href_,
+                          linknote_, linktitle_});
   reset();
-  *out_ += "<div class=\"opened\">\n<p class=\"opened\">" + title + "</p>\n";
-  ++depth_;
-  sections(target);
-  --depth_;
+  *out_ += "<div class=\"opened\">\n<p class=\"opened\">" + titlelink(target) + "</p>\n";
+}
+
+void HtmlLayout::openend(uint32_t) {
   closeblock();
   *out_ += "</div>\n";
-  margin_ = margin;
-  spacing_ = spacing;
-  mono_ = mono;
-  pre_ = pre;
-  align_ = align;
-  style_ = style;
-  href_ = href0;
-  linknote_ = note;
+  if (opened_.empty()) return;
+  const Saved s = opened_.back();
+  opened_.pop_back();
+  margin_ = s.margin;
+  right_ = s.right;
+  mono_ = s.mono;
+  hide_ = s.hide;
+  pre_ = s.pre;
+  align_ = s.align;
+  style_ = s.style;
+  fg_ = s.fg;
+  bg_ = s.bg;
+  emcolour_ = s.emcolour;
+  href_ = s.href;
+  linknote_ = s.note;
+  linktitle_ = s.linktitle;
   gap_ = true;
 }
 
-void HtmlLayout::section(ipf::SectionReader& r) {
-  for (ipf::Token t = r.next(); t.kind != ipf::Token::End; t = r.next()) {
-    switch (t.kind) {
-      case ipf::Token::Word: {
-        if (!t.known || t.word >= html_.size()) break;
-        const std::string& w = html_[t.word];
-        size_t lf = w.find('\n');
-        if (lf == std::string::npos) {
-          text(w, cells_[t.word]);
-          break;
-        }
-        // A word that holds a LF: the line ends there.
-        size_t from = 0;
-        for (; lf != std::string::npos; from = lf + 1, lf = w.find('\n', from)) {
-          text(w.substr(from, lf - from), lf - from);
-          endline();
-        }
-        text(w.substr(from), w.size() - from);
-        break;
-      }
-      case ipf::Token::Blank:
-        space(spacing_ && pre_ != Pre::Example ? 2 : 1);
-        break;
-      case ipf::Token::SpacingToggle:
-        spacing_ = !spacing_;
-        break;
-      case ipf::Token::Centre:
-        if (pre_ == Pre::None) {
-          if (open_) closeblock();
-          centre_ = true;
-        }
-        break;
-      case ipf::Token::LineBreak:
-        if (pre_ != Pre::None || column_ > first_) endline();
-        spacing_ = true;
-        centre_ = false;
-        break;
-      case ipf::Token::ParagraphBreak:
-        if (pre_ != Pre::None) {
-          // A blank line inside the block.
-          if (open_ && !block_.empty()) {
-            closeinline();
-            while (block_.size() < 2 || block_.compare(block_.size() - 2, 2, "\n\n") != 0) block_ += '\n';
-            column_ = 0;
-          }
-        } else {
-          closeblock();
-          gap_ = true;
-        }
-        spacing_ = true;
-        centre_ = false;
-        pendingspace_ = false;
-        break;
-      case ipf::Token::Escape:
-        escape(t);
-        break;
-      case ipf::Token::End:
-        break;
-    }
+void HtmlLayout::word(uint32_t w, bool known, bool space) {
+  if (!known || w >= html_.size()) {
+    // A word the book does not hold keeps the white space around it.
+    pendingspace_ = pendingspace_ || space;
+    return;
   }
+  const std::string& s = html_[w];
+  size_t lf = s.find('\n');
+  if (lf == std::string::npos) {
+    text(s, cells_[w], space);
+    return;
+  }
+  // A word that holds a LF: the line ends there.
+  size_t from = 0;
+  for (; lf != std::string::npos; from = lf + 1, lf = s.find('\n', from)) {
+    text(s.substr(from, lf - from), lf - from, space);
+    endline();
+  }
+  text(s.substr(from), s.size() - from, space);
 }
 
-void HtmlLayout::text(const std::string& html, size_t w) {
+void HtmlLayout::blanks(size_t n) {
+  n += pendingspace_ ? 1 : 0;
+  pendingspace_ = false;
+  if (pre_ == Pre::None) {
+    // White space in a flowing line shows as one blank.
+    if (open_ && !block_.empty() && block_.back() != ' ') block_ += ' ';
+    column_ += n;
+    return;
+  }
+  openblock();
+  block_.append(n, ' ');
+  column_ += n;
+}
+
+void HtmlLayout::centre() {
+  if (pre_ != Pre::None) return;
+  if (open_) closeblock();
+  centre_ = true;
+}
+
+void HtmlLayout::linebreak() {
+  if (pre_ != Pre::None || column_ > first_) endline();
+  centre_ = false;
+}
+
+void HtmlLayout::paragraph() {
+  if (pre_ != Pre::None) {
+    // A blank line inside the block.
+    if (open_ && !block_.empty()) {
+      closeinline();
+      while (block_.size() < 2 || block_.compare(block_.size() - 2, 2, "\n\n") != 0) block_ += '\n';
+      column_ = 0;
+    }
+  } else {
+    closeblock();
+    gap_ = true;
+  }
+  centre_ = false;
+  pendingspace_ = false;
+}
+
+void HtmlLayout::text(const std::string& html, size_t w, bool space) {
   // A block that no book writes by hand, grown past kSpillAt from a
   // heading's expansion, goes on in a block of its own, so that what is
   // held stays bounded.
@@ -211,21 +203,7 @@ void HtmlLayout::text(const std::string& html, size_t w) {
   hang_ = nexthang_;
   block_ += html;
   column_ += w;
-  pendingspace_ = spacing_ && pre_ != Pre::Example;
-}
-
-void HtmlLayout::space(size_t n) {
-  n += pendingspace_ ? 1 : 0;
-  pendingspace_ = false;
-  if (pre_ == Pre::None) {
-    // White space in a flowing line shows as one blank.
-    if (open_ && !block_.empty() && block_.back() != ' ') block_ += ' ';
-    column_ += n;
-    return;
-  }
-  openblock();
-  block_.append(n, ' ');
-  column_ += n;
+  pendingspace_ = space;
 }
 
 void HtmlLayout::openblock() {
@@ -243,13 +221,14 @@ void HtmlLayout::closeblock() {
   while (!block_.empty() && (block_.back() == ' ' || block_.back() == '\n')) block_.pop_back();
   if (block_.empty()) return;
   std::string& out = *out_;
+  const std::string right = right_ ? ";margin-inline-end:" + ch(right_) : "";
   if (pre_ == Pre::Example) {
-    out += "<pre class=\"x\" style=\"margin-inline-start:" + ch(margin_) + "\">";
+    out += "<pre class=\"x\" style=\"margin-inline-start:" + ch(margin_) + right + "\">";
     out += block_;
     out += "</pre>\n";
   } else if (pre_ == Pre::Lines) {
     const char* align = align_ == 4 ? ";text-align:center" : align_ == 2 ? ";text-align:right" : "";
-    out += "<pre class=\"u\" style=\"margin-inline-start:" + ch(margin_) + align + "\">";
+    out += "<pre class=\"u\" style=\"margin-inline-start:" + ch(margin_) + right + align + "\">";
     out += block_;
     out += "</pre>\n";
   } else {
@@ -257,11 +236,11 @@ void HtmlLayout::closeblock() {
     if (gap_) out += " g";
     if (centre_) out += " c";
     out += "\"";
-    if (hang_ || first_) {
+    if (hang_ || first_ || right_) {
       out += " style=\"padding-inline-start:" + ch(hang_);
       if (first_ != hang_)
         out += ";text-indent:" + (first_ < hang_ ? "-" + ch(hang_ - first_) : ch(first_ - hang_));
-      out += "\"";
+      out += right + "\"";
     }
     out += ">";
     out += block_;
@@ -316,123 +295,120 @@ void HtmlLayout::setmargin(size_t m, bool newline) {
   pendingspace_ = apart;
 }
 
-size_t HtmlLayout::margin(uint8_t stored) const {
-  // Files of version 2 add one cell to every margin value.
-  return book_.header().versionmajor >= 2 && stored > 0 ? stored - 1u : stored;
-}
-
-void HtmlLayout::escape(const ipf::Token& t) {
-  uint8_t n = t.size ? t.data[0] : 0;
-  Placement picture;
-  if (pictureof(t, picture)) {
-    std::string img = targets_.picture(picture.offset);
-    if (picture.flags & 0x10) {
-      text("<span class=\"pic\">" + img + "</span>", 1);
-      return;
-    }
-    closeblock();
-    const char* where = picture.flags & 0x04 ? "c" : picture.flags & 0x02 ? "r" : "l";
-    *out_ += std::string("<div class=\"pic ") + where + "\">" + img + "</div>\n";
-    return;
-  }
-  switch (t.type) {
-    case 0x02:  // left margin, no line break
-      setmargin(margin(n), false);
+void HtmlLayout::margin(Margin kind, size_t cells) {
+  switch (kind) {
+    case Margin::Left:
+      setmargin(cells, false);
       break;
-    case 0x11:  // left margin and a new line
+    case Margin::LeftLine:
       closeblock();
-      margin_ = margin(n);
+      margin_ = cells;
       break;
-    case 0x12:  // left margin; a new line only when the pen is past it
-      setmargin(margin(n), true);
+    case Margin::LeftIfPast:
+      setmargin(cells, true);
       break;
-    case 0x1C:  // left margin at the pen
+    case Margin::AtPen:
       setmargin(open_ ? column_ + (pendingspace_ ? 1 : 0) : margin_, false);
       break;
-    case 0x1A:    // unwrapped lines
-    case 0x0B: {  // example
-      bool content = open_ && !block_.empty();
-      closeblock();
-      gap_ = gap_ || content;
-      pre_ = t.type == 0x0B ? Pre::Example : Pre::Lines;
-      align_ = t.type == 0x1A ? n : 0;
-      break;
-    }
-    case 0x1B:
-    case 0x0C:
-      closeblock();
-      pre_ = Pre::None;
-      align_ = 0;
-      break;
-    case 0x04:  // emphasis
-      style_ = n & 7;
-      break;
-    case 0x19:  // a font of the font table; emphasis back to plain
-      mono_ = n < monofont_.size() && monofont_[n];
-      style_ = 0;
-      break;
-    case 0x05:
-    case 0x07:
-    case 0x1D:
-    case 0x1E:
-    case 0x1F:
-    case 0x10:
-      link(t);
-      break;
-    case 0x08:  // end of the link's text
-      href_.clear();
-      if (!linknote_.empty()) {
-        pendingspace_ = true;
-        text(linknote_, 0);
-        linknote_.clear();
-      }
-      break;
-    default:  // right margin, colours, hidden text, data: not shown
-      break;
   }
 }
 
-void HtmlLayout::link(const ipf::Token& t) {
-  const uint8_t* d = t.data;
+void HtmlLayout::rightmargin(size_t cells) {
+  if (cells == right_) return;
+  closeblock();
+  right_ = cells;
+}
+
+void HtmlLayout::block(Block kind, uint8_t align) {
+  if (kind == Block::Flow) {
+    closeblock();
+    pre_ = Pre::None;
+    align_ = 0;
+    return;
+  }
+  bool content = open_ && !block_.empty();
+  closeblock();
+  gap_ = gap_ || content;
+  pre_ = kind == Block::Example ? Pre::Example : Pre::Lines;
+  align_ = kind == Block::Lines ? align : 0;
+}
+
+void HtmlLayout::emphasis(uint8_t style) { style_ = style; }
+
+void HtmlLayout::font(uint8_t index) {
+  mono_ = index < monofont_.size() && monofont_[index];
+  style_ = 0;
+}
+
+void HtmlLayout::colour(uint8_t which, uint8_t index) {
+  (which == 0x13 ? fg_ : which == 0x14 ? bg_ : emcolour_) = index;
+}
+
+void HtmlLayout::hidden(bool start) { hide_ = start; }
+
+void HtmlLayout::appwindow(const std::string& object, const std::string& module) {
+  closeblock();
+  std::string note = "A window that the application draws";
+  if (!object.empty()) note += ": " + object + (module.empty() ? "" : " in " + module);
+  *out_ += "<div class=\"p g appwindow\">" + htmlescape(note) + "</div>\n";
+}
+
+void HtmlLayout::linkstart(const Link& link) {
   href_.clear();
   linknote_.clear();
-  switch (t.type) {
-    case 0x05:
-    case 0x07: {
-      if (t.size < 2) break;
-      uint32_t target = uint32_t(d[0] | d[1] << 8);
-      if (t.type == 0x05 && t.size >= 4 && ((d[2] | d[3] << 8) & 0x40)) {
-        autolink(target);
-        break;
-      }
-      href_ = targets_.heading(target);
-      break;
-    }
-    case 0x1D:
-    case 0x1E: {
-      if (t.size < 2) break;
-      int64_t target = panelheading(book_, uint16_t(d[0] | d[1] << 8));
-      if (target >= 0) href_ = targets_.heading(uint32_t(target));
-      break;
-    }
-    case 0x1F: {
-      // u8 index in the external-book table, u8 length, the id.
-      if (t.size < 2) break;
-      std::string id(reinterpret_cast<const char*>(d + 2), std::min<size_t>(d[1], t.size - 2));
-      std::string name;
-      targets_.external(d[0], id, href_, name);
-      if (href_.empty() && !name.empty())
-        linknote_ = "<span class=\"book\">(" + htmlescape(name) + ")</span>";
-      break;
-    }
-    default:  // a launch link: its text, never run
-      break;
+  linktitle_ = UINT32_MAX;
+  if (link.resolved()) {
+    href_ = targets_.heading(link.heading);
+    linktitle_ = link.heading;
+  } else if (link.kind == Link::External) {
+    std::string name;
+    targets_.external(link.book, link.id, href_, name);
+    if (href_.empty() && !name.empty()) linknote_ = "<span class=\"book\">(" + htmlescape(name) + ")</span>";
   }
+}
+
+void HtmlLayout::linkend() {
+  href_.clear();
+  linktitle_ = UINT32_MAX;
+  if (!linknote_.empty()) {
+    pendingspace_ = true;
+    text(linknote_, 0, true);
+    linknote_.clear();
+  }
+}
+
+void HtmlLayout::picture(const PicturePlace& p, const Link&) {
+  // What the picture stands for: the heading it leads to, else the one it
+  // stands in.
+  std::string alt = targets_.title(linktitle_ != UINT32_MAX ? linktitle_ : heading_);
+  const size_t number = alt.find("  ");  // the title without its number
+  if (number != std::string::npos) alt.erase(0, number + 2);
+  std::string img = targets_.picture(p.offset, alt.empty() ? "picture" : alt);
+  if (p.runin()) {
+    text("<span class=\"pic\">" + img + "</span>", 1, true);
+    return;
+  }
+  if (!href_.empty()) img = "<a href=\"" + href_ + "\">" + img + "</a>";
+  closeblock();
+  const char* where = p.centred() ? "c" : p.right() ? "r" : "l";
+  *out_ += std::string("<div class=\"pic ") + where + "\">" + img + "</div>\n";
+}
+
+// The classes of the <span> that the colours and hidden text want, empty
+// for none.
+static std::string spanclasses(uint8_t fg, uint8_t bg, uint8_t em, bool hide) {
+  std::string c;
+  if (fg) c += std::string(" fg-") + colourname(fg);
+  if (em && !fg) c += std::string(" fg-") + colourname(em);
+  if (bg) c += std::string(" bg-") + colourname(bg);
+  if (hide) c += " hide";
+  return c.empty() ? c : c.substr(1);
 }
 
 bool HtmlLayout::sameinline() const {
   const bool mono = mono_ && pre_ != Pre::Example;  // an example is monospace already
-  return openhref_ == href_ && openmono_ == mono && openstyle_ == style_;
+  return openhref_ == href_ && openmono_ == mono && openstyle_ == style_ &&
+         openspan_ == spanclasses(fg_, bg_, emcolour_, hide_);
 }
 
 void HtmlLayout::syncinline() {
@@ -440,7 +416,13 @@ void HtmlLayout::syncinline() {
   const bool mono = mono_ && pre_ != Pre::Example;
   closeinline();
   std::string& b = block_;
+  const std::string span = spanclasses(fg_, bg_, emcolour_, hide_);
   if (!href_.empty()) b += "<a href=\"" + href_ + "\">";
+  if (!span.empty()) {
+    b += "<span class=\"" + span + "\"";
+    if (hide_) b += " title=\"Shown when the application asks for it\"";
+    b += ">";
+  }
   if (mono) b += "<code>";
   if (style_ & 2) b += "<b>";
   if (style_ & 1) b += "<i>";
@@ -448,6 +430,7 @@ void HtmlLayout::syncinline() {
   openhref_ = href_;
   openmono_ = mono;
   openstyle_ = style_;
+  openspan_ = span;
 }
 
 void HtmlLayout::closeinline() {
@@ -456,10 +439,12 @@ void HtmlLayout::closeinline() {
   if (openstyle_ & 1) b += "</i>";
   if (openstyle_ & 2) b += "</b>";
   if (openmono_) b += "</code>";
+  if (!openspan_.empty()) b += "</span>";
   if (!openhref_.empty()) b += "</a>";
   openhref_.clear();
   openmono_ = false;
   openstyle_ = 0;
+  openspan_.clear();
 }
 
 }  // namespace ipfdoc

@@ -1,6 +1,6 @@
-// The faithful layout of a heading's text as HTML: the same reading of the
-// layout escapes as the text layout (layout.h), written as blocks that the
-// browser wraps.
+// The faithful layout of a heading's text as HTML, from the document
+// reader's events (reader/document.h) as the text layout has them, written
+// as blocks that the browser wraps.
 //
 //   - A line or paragraph is a <div class="p">; a paragraph break leaves a
 //     gap before the next. Its margin is set in character cells at the
@@ -8,15 +8,20 @@
 //     margin moves past the pen (definition-list columns, hanging indents),
 //     the text so far becomes a column of that width and the block's
 //     further lines hang at the new margin. A margin moved back after the
-//     block's last text leaves its lines where they were.
+//     block's last text leaves its lines where they were. A right margin
+//     narrows the blocks after it.
 //   - Examples and unwrapped lines are <pre> (unwrapped lines in the text
 //     font), keeping their line breaks and blanks; centred text is centred.
-//   - Emphasis (0x04) as <i>, <b>, <u>; a monospace font of the font table
-//     (0x19) as <code>.
+//   - Emphasis as <i>, <b>, <u>; a monospace font of the font table as
+//     <code>; colours as classes (fg-red, bg-yellow, ...) on a <span>;
+//     text the application shows on request in a <span class="hide">.
 //   - Links as hyperlinks, through the targets the exporter resolves; the
 //     heading of a link that opens by itself is shown in place, under its
-//     title; a launch link is shown as its text.
-//   - Pictures as <img>, placed left, right, centred or inline.
+//     title; a launch link is shown as its text. A picture inside a link
+//     is the link.
+//   - Pictures as <img>, placed left, right, centred or run in, their
+//     `alt` the title of the heading they lead to or stand in.
+//   - A window that the application draws as a note saying so.
 //
 // Every text byte is escaped: nothing from a book becomes markup.
 #pragma once
@@ -28,6 +33,7 @@
 
 #include "helpfile/book.h"
 #include "helpfile/section.h"
+#include "reader/document.h"
 
 namespace ipfdoc {
 
@@ -45,12 +51,12 @@ struct HtmlTargets {
   // the stored id. Sets `href`, or leaves it empty and sets `name` to the
   // other book's name.
   std::function<void(uint8_t book, const std::string& id, std::string& href, std::string& name)> external;
-  // The <img> markup of the picture at `offset` from the image base, or a
-  // placeholder when it cannot be shown.
-  std::function<std::string(uint32_t offset)> picture;
+  // The <img> markup of the picture at `offset` from the image base with
+  // `alt` (escaped), or a placeholder when it cannot be shown.
+  std::function<std::string(uint32_t offset, const std::string& alt)> picture;
 };
 
-class HtmlLayout {
+class HtmlLayout : private DocSink {
  public:
   // `words` holds the UTF-8 of every dictionary word.
   HtmlLayout(const ipf::Book& book, const std::vector<std::string>& words, const HtmlTargets& targets);
@@ -65,14 +71,30 @@ class HtmlLayout {
   void onspill(std::function<void(std::string& out)> spill) { spill_ = std::move(spill); }
 
  private:
+  // The reader's events.
+  void word(uint32_t word, bool known, bool space) override;
+  void blanks(size_t n) override;
+  void linebreak() override;
+  void paragraph() override;
+  void centre() override;
+  void margin(Margin kind, size_t cells) override;
+  void rightmargin(size_t cells) override;
+  void block(Block kind, uint8_t align) override;
+  void emphasis(uint8_t style) override;
+  void font(uint8_t index) override;
+  void colour(uint8_t which, uint8_t index) override;
+  void linkstart(const Link& link) override;
+  void linkend() override;
+  void picture(const PicturePlace& p, const Link& around) override;
+  void hidden(bool start) override;
+  void appwindow(const std::string& object, const std::string& module) override;
+  void openstart(uint32_t target) override;
+  void openend(uint32_t target) override;
+  void openskipped(uint32_t target) override;
+
   void reset();
-  void sections(uint32_t i);
-  void autolink(uint32_t target);
-  void section(ipf::SectionReader& r);
-  void escape(const ipf::Token& t);
-  void link(const ipf::Token& t);
-  void text(const std::string& html, size_t cells);
-  void space(size_t n);
+  std::string titlelink(uint32_t target) const;
+  void text(const std::string& html, size_t cells, bool space);
   void openblock();
   void closeblock();
   void setmargin(size_t m, bool newline);
@@ -80,15 +102,15 @@ class HtmlLayout {
   bool sameinline() const;  // the open inline tags are the ones wanted
   void syncinline();
   void closeinline();
-  size_t margin(uint8_t stored) const;
 
-  const ipf::Book& book_;
+  DocReader reader_;
   const HtmlTargets& targets_;
   std::vector<std::string> html_;  // each word escaped
   std::vector<uint32_t> cells_;    // its width in cells
   std::vector<bool> monofont_;     // font i of the font table is monospace
   std::string* out_ = nullptr;
   std::function<void(std::string& out)> spill_;
+  uint32_t heading_ = 0;  // the one laid out
 
   // The block being written.
   std::string block_;
@@ -102,20 +124,32 @@ class HtmlLayout {
 
   // The state the text is in.
   size_t margin_ = 0;
-  bool spacing_ = true;
+  size_t right_ = 0;  // the right margin
   bool pendingspace_ = false;
   enum class Pre { None, Lines, Example } pre_ = Pre::None;
   uint8_t align_ = 0;
   uint8_t style_ = 0;  // emphasis: 1 italic, 2 bold, 4 underline
   bool mono_ = false;
-  std::string href_;      // the link being read, "" outside links
-  std::string linknote_;  // shown after the link's text ends
+  uint8_t fg_ = 0, bg_ = 0, emcolour_ = 0;  // colour indexes, 0 the default
+  bool hide_ = false;
+  std::string href_;                 // the link being read, "" outside links
+  uint32_t linktitle_ = UINT32_MAX;  // the heading it leads to
+  std::string linknote_;             // shown after the link's text ends
   // What the open inline tags say.
   uint8_t openstyle_ = 0;
   bool openmono_ = false;  // a <code> is open
   std::string openhref_;
-  std::vector<uint32_t> shown_;  // the headings shown so far in this one
-  size_t depth_ = 0;             // links that open by themselves being shown
+  std::string openspan_;  // the classes of an open <span>
+  // The state of each heading that an opened one is shown in.
+  struct Saved {
+    size_t margin, right;
+    bool mono, hide;
+    Pre pre;
+    uint8_t align, style, fg, bg, emcolour;
+    std::string href, note;
+    uint32_t linktitle;
+  };
+  std::vector<Saved> opened_;
 };
 
 }  // namespace ipfdoc

@@ -81,6 +81,20 @@ const char kStyle[] =
     "div.opened{margin:.8em 0;padding-inline-start:.8em;border-inline-start:3px solid #ddd}\n"
     "p.opened{margin:0 0 .3em 0;font-weight:bold}\n"
     ".book{color:#666}\n"
+    // The book's 16 colours, text a shade darker where the pure colour
+    // would not read on white.
+    ".fg-blue{color:#0000c8}.fg-red{color:#c80000}.fg-pink{color:#c000c0}.fg-green{color:#007a00}\n"
+    ".fg-cyan{color:#007a7a}.fg-yellow{color:#8a7400}.fg-darkgray{color:#555}.fg-darkblue{color:#000080}\n"
+    ".fg-darkred{color:#800000}.fg-darkpink{color:#800080}.fg-darkgreen{color:#005a00}\n"
+    ".fg-darkcyan{color:#005a5a}.fg-brown{color:#7a4a00}.fg-palegray{color:#8a8a8a}\n"
+    ".bg-blue{background:#c8d8ff}.bg-red{background:#ffc8c8}.bg-pink{background:#ffc8ff}\n"
+    ".bg-green{background:#c8ffc8}.bg-cyan{background:#c8ffff}.bg-yellow{background:#ffff9a}\n"
+    ".bg-darkgray{background:#bbb}.bg-darkblue{background:#a8b8e8}.bg-darkred{background:#e0a8a8}\n"
+    ".bg-darkpink{background:#e0a8e0}.bg-darkgreen{background:#a8d8a8}.bg-darkcyan{background:#a8d8d8}\n"
+    ".bg-brown{background:#e0c8a0}.bg-palegray{background:#e4e4e4}\n"
+    // Text the viewer shows only when the application asks for it.
+    ".hide{color:#777;border-bottom:1px dashed #aaa}\n"
+    ".appwindow{color:#555;font-style:italic}\n"
     ".hidden>a,.hidden>details>summary>a{color:#777}\n"
     "ul.toc{list-style:none;padding-inline-start:1.2em}\n"
     "ul.toc ul{list-style:none;padding-inline-start:1.4em}\n"
@@ -621,7 +635,13 @@ Exporter::Outcome Exporter::writebook(size_t n) {
   targets.external = [&, n](uint8_t other, const std::string& id, std::string& href, std::string& name) {
     external(n, other, id, href, name);
   };
-  targets.picture = [&, n](uint32_t offset) { return picture(n, offset); };
+  targets.picture = [&, n](uint32_t offset, const std::string& alt) {
+    std::string img = picture(n, offset);
+    const std::string generic = "alt=\"picture\"";
+    size_t at = img.find(generic);
+    if (at != std::string::npos) img.replace(at, generic.size(), "alt=\"" + htmlescape(alt) + "\"");
+    return img;
+  };
   HtmlLayout layout(book, b.words, targets);
   std::string html;  // one buffer for every page, which keeps its room
   for (uint32_t i = 0; i < book.headcount(); i = b.ends[i]) {

@@ -57,10 +57,11 @@ size_t cells(std::string_view utf8) {
 }
 
 Layout::Layout(const ipf::Book& book, const Dictionary& words, size_t width)
-    : book_(book),
+    : reader_(book),
       words_(words),
       slack_(words.size() == 0 || words.text.size() >= words.start.back() + Dictionary::kSlack),
-      width_(std::max<size_t>(width, 10)) {
+      width_(width == kUnbounded ? size_t(1) << 40 : std::max<size_t>(width, 10)),
+      aligned_(width != kUnbounded) {
   wordcells_.reserve(words.size());
   for (size_t k = 0; k < words.size(); ++k) {
     std::string_view w = words.word(k);
@@ -72,13 +73,13 @@ void Layout::heading(uint32_t i, std::string& out) {
   out_.truncate(0);
   linestart_ = 0;
   column_ = leftmargin_ = rightmargin_ = 0;
-  spacing_ = wrap_ = true;
-  example_ = centre_ = pendingspace_ = false;
+  wrap_ = true;
+  centre_ = pendingspace_ = false;
   started_ = lastblank_ = false;
   align_ = 0;
-  shown_.assign(1, i);
+  opened_.clear();
   dest_ = &out;
-  text(i);
+  reader_.heading(i, *this);
   endline();
   out.append(out_.data(), out_.size());
   // Many headings of just under a megabyte each must not pile up either.
@@ -94,90 +95,55 @@ void Layout::spill() {
   if (spill_ && dest_->size() >= kSpillAt) spill_(*dest_);
 }
 
-// The text of heading i's sections, in the current state.
-void Layout::text(uint32_t i) {
-  ipf::Sections secs = book_.heading(i).sections;
-  for (uint32_t k = 0; k < secs.count; ++k) {
-    ipf::SectionReader r(book_.section(secs.number(book_, k)));
-    spacing_ = true;
-    section(r);
-  }
-}
-
-// A link that opens by itself (0x05 with flag 0x40) shows its heading with
-// the one that holds it, as the viewer opens its window: many references
-// keep a topic's syntax and parameters in such headings. Each heading is
-// shown once per heading laid out, and nesting stops at kAutoDepth.
-void Layout::autolink(const ipf::Token& t) {
-  constexpr size_t kAutoDepth = 4;
-  if (t.size < 4 || !((t.data[2] | t.data[3] << 8) & 0x40)) return;
-  uint32_t target = uint32_t(t.data[0] | t.data[1] << 8);
-  if (target >= book_.headcount() || shown_.size() > kAutoDepth + 64 || depth_ >= kAutoDepth) return;
-  for (uint32_t s : shown_)
-    if (s == target) return;
-  shown_.push_back(target);
-  // The state of the heading that holds the link comes back afterwards.
-  const size_t left = leftmargin_, right = rightmargin_;
-  const bool spacing = spacing_, wrap = wrap_, example = example_;
-  const uint8_t align = align_;
+// A heading that an automatic link opens is shown with the one that holds
+// it, a blank line around it, in a state of its own.
+void Layout::openstart(uint32_t) {
+  opened_.push_back(Saved{leftmargin_, rightmargin_, wrap_, align_});
   endline();
   blankline();
   leftmargin_ = rightmargin_ = 0;
   wrap_ = true;
-  example_ = false;
   align_ = 0;
-  ++depth_;
-  text(target);
-  --depth_;
+}
+
+void Layout::openend(uint32_t) {
   endline();
   blankline();
-  leftmargin_ = left;
-  rightmargin_ = right;
-  spacing_ = spacing;
-  wrap_ = wrap;
-  example_ = example;
-  align_ = align;
+  if (opened_.empty()) return;
+  const Saved s = opened_.back();
+  opened_.pop_back();
+  leftmargin_ = s.left;
+  rightmargin_ = s.right;
+  wrap_ = s.wrap;
+  align_ = s.align;
 }
 
-void Layout::section(ipf::SectionReader& r) {
-  for (ipf::Token t = r.next(); t.kind != ipf::Token::End; t = r.next()) {
-    switch (t.kind) {
-      case ipf::Token::Word:
-        if (t.known && t.word < words_.size())
-          word(words_.word(t.word), wordcells_[t.word]);
-        else
-          word(std::string(), 0);
-        break;
-      case ipf::Token::Blank:
-        blanks(spacing_ && !example_ ? 2 : 1);
-        break;
-      case ipf::Token::SpacingToggle:
-        spacing_ = !spacing_;
-        break;
-      case ipf::Token::Centre:
-        centre_ = true;
-        break;
-      case ipf::Token::LineBreak:
-        if (!wrap_ || column_ > 0) endline();
-        spacing_ = true;
-        centre_ = false;
-        break;
-      case ipf::Token::ParagraphBreak:
-        endline();
-        blankline();
-        spacing_ = true;
-        centre_ = false;
-        break;
-      case ipf::Token::Escape:
-        escape(t);
-        break;
-      case ipf::Token::End:
-        break;
-    }
-  }
+void Layout::word(uint32_t w, bool known, bool space) {
+  if (known && w < words_.size())
+    word(words_.word(w), wordcells_[w], space, slack_);
+  else
+    word(std::string_view(), 0, space);
 }
 
-void Layout::word(std::string_view text, size_t w) {
+void Layout::linebreak() {
+  if (!wrap_ || column_ > 0) endline();
+  centre_ = false;
+}
+
+void Layout::paragraph() {
+  endline();
+  blankline();
+  centre_ = false;
+}
+
+// The centre code centres the text up to the next line break on a line of
+// its own: text before it stays on its line.
+void Layout::centre() {
+  if (column_ > 0) endline();
+  centre_ = true;
+}
+
+void Layout::word(std::string_view text, size_t w, bool space, bool slack) {
   // A line never runs past a megabyte, which only words glued to one
   // another without end make (the width is at most 100,000 cells).
   constexpr size_t kLongestLine = size_t(1) << 20;
@@ -224,9 +190,9 @@ void Layout::word(std::string_view text, size_t w) {
     runstart_ = out_.size();
     runcolumn_ = column_;
   }
-  pendingspace_ = spacing_ && !example_;
+  pendingspace_ = space;
   if (w != kHoldsLf) {
-    if (slack_)
+    if (slack)
       out_.appendword(text);
     else
       out_.append(text);
@@ -241,7 +207,7 @@ void Layout::word(std::string_view text, size_t w) {
   }
   out_.append(text.data() + from, text.size() - from);
   column_ += cells(text.substr(from));
-  pendingspace_ = spacing_ && !example_;
+  pendingspace_ = space;
 }
 
 void Layout::blanks(size_t n) {
@@ -259,82 +225,88 @@ void Layout::padto(size_t column) {
   column_ = column;
 }
 
-size_t Layout::margin(uint8_t stored) const {
-  // Files of version 2 add one cell to every margin value.
-  size_t m = book_.header().versionmajor >= 2 && stored > 0 ? stored - 1u : stored;
-  return std::min(m, width_ / 2);
-}
-
-void Layout::escape(const ipf::Token& t) {
-  uint8_t n = t.size ? t.data[0] : 0;
-  switch (t.type) {
-    case 0x02:  // left margin, no line break
-      leftmargin_ = margin(n);
+void Layout::margin(Margin kind, size_t cells) {
+  switch (kind) {
+    case Margin::Left:
+      leftmargin_ = capped(cells);
       keepapart();
       break;
-    case 0x03:  // right margin
-      rightmargin_ = std::min<size_t>(n, width_ / 2);
-      break;
-    case 0x11:  // left margin and a new line
-      leftmargin_ = margin(n);
+    case Margin::LeftLine:
+      leftmargin_ = capped(cells);
       newline();
       break;
-    case 0x12:  // left margin; a new line only when the pen is past it
-      leftmargin_ = margin(n);
+    case Margin::LeftIfPast:
+      leftmargin_ = capped(cells);
       if (column_ > leftmargin_) newline();
       keepapart();
       break;
-    case 0x1C:  // left margin at the pen
-      leftmargin_ = std::min(column_ + (pendingspace_ ? 1 : 0), width_ / 2);
-      break;
-    case 0x1A:  // unwrapped lines
-    case 0x0B:  // example
-      if (column_ > 0) {
-        endline();
-        blankline();
-      }
-      wrap_ = false;
-      example_ = t.type == 0x0B;
-      align_ = t.type == 0x1A ? n : 0;
-      break;
-    case 0x1B:
-    case 0x0C:
-      if (column_ > 0) endline();
-      wrap_ = true;
-      example_ = false;
-      align_ = 0;
-      break;
-    case 0x0E:
-    case 0x0F: {
-      if (t.type == 0x0F && (t.size < 6 || t.data[0] != 0)) break;
-      const uint8_t* d = t.type == 0x0E ? t.data + 1 : t.data + 2;
-      if (t.size < (t.type == 0x0E ? 5u : 6u)) break;
-      uint64_t at = uint64_t(book_.header().imagebase) +
-                    (uint32_t(d[0] | d[1] << 8 | d[2] << 16) | uint32_t(d[3]) << 24);
-      const ipf::Bytes& f = book_.file();
-      if (f.at(at) == 'B' && f.at(at + 1) == 'A') at += 14;
-      uint32_t info = f.le32(at + 14), w = 0, h = 0;
-      if (info == 12) {
-        w = f.le16(at + 18);
-        h = f.le16(at + 20);
-      } else if (info >= 16) {
-        w = f.le32(at + 18);
-        h = f.le32(at + 22);
-      }
-      if (column_ > 0) endline();
-      std::string placeholder =
-          w && h ? "[picture " + std::to_string(w) + "×" + std::to_string(h) + "]" : "[picture]";
-      out_.append(placeholder);
-      column_ = cells(placeholder);
-      endline();
-      break;
-    }
-    case 0x05:
-      autolink(t);
-      break;
-    default:  // emphasis, colours, fonts, other links: the text shows as it is
+    case Margin::AtPen:
+      leftmargin_ = capped(column_ + (pendingspace_ ? 1 : 0));
       break;
   }
+}
+
+void Layout::rightmargin(size_t cells) { rightmargin_ = capped(cells); }
+
+void Layout::block(Block kind, uint8_t align) {
+  if (kind == Block::Flow) {
+    if (column_ > 0) endline();
+    wrap_ = true;
+    align_ = 0;
+    return;
+  }
+  if (column_ > 0) {
+    endline();
+    blankline();
+  }
+  wrap_ = false;
+  align_ = kind == Block::Lines ? align : 0;
+}
+
+// A picture as a placeholder with its size: a run-in picture inside its
+// line as a word is, any other on a line of its own, placed as the book
+// places it.
+void Layout::picture(const PicturePlace& p, const Link&) {
+  const std::string placeholder =
+      p.width && p.height ? "[picture " + std::to_string(p.width) + "\u00d7" + std::to_string(p.height) + "]"
+                          : "[picture]";
+  if (p.runin())
+    word(placeholder, cells(placeholder), true);
+  else
+    ownline(placeholder, p.centred() ? 4 : p.right() ? 2 : 1);
+}
+
+// Text that the viewer shows only when the application asks for it.
+void Layout::hidden(bool start) {
+  if (start) {
+    word("[hidden text:", 13, true);
+    return;
+  }
+  // The mark closes on the last word, as a full stop does.
+  pendingspace_ = false;
+  word("]", 1, true);
+}
+
+void Layout::appwindow(const std::string& object, const std::string& module) {
+  std::string note = "[a window that the application draws";
+  if (!object.empty()) note += ": " + object + (module.empty() ? "" : " in " + module);
+  ownline(note + "]", 1);
+}
+
+// `text` on a line of its own at the margin, aligned (1 left, 2 right,
+// 4 centre).
+void Layout::ownline(const std::string& text, uint8_t align) {
+  if (column_ > 0) endline();
+  const bool centre = centre_;
+  const uint8_t lines = align_;
+  centre_ = false;
+  align_ = align;
+  padto(leftmargin_);
+  out_.append(text);
+  column_ += cells(text);
+  endline();
+  centre_ = centre;
+  align_ = lines;
 }
 
 // A margin that falls right where a word ends, as after the bullet of a
@@ -359,7 +331,7 @@ void Layout::endline() {
   while (out.size() > linestart_ && out.back() == ' ') out.truncate(out.size() - 1);
   bool empty = out.size() == linestart_;
   if (!empty || (!wrap_ && started_)) {
-    if (!empty && (centre_ || align_ == 4 || align_ == 2)) {
+    if (!empty && aligned_ && (centre_ || align_ == 4 || align_ == 2)) {
       size_t first = linestart_;
       while (out.data()[first] == ' ') ++first;
       std::string text(out.data() + first, out.size() - first);

@@ -1,12 +1,13 @@
-// The faithful layout of a heading's text for reading, as UTF-8 lines:
-// margins of lists and definition lists, unwrapped lines and examples kept
-// as stored, centred text centred, paragraphs one blank line apart, links
-// as their text, pictures as one-line placeholders, and the headings that
-// automatic links open shown in place. The escapes are those
-// of the format's layout (margins 0x02, 0x03, 0x11, 0x12, 0x1C; unwrapped
-// lines 0x1A/0x1B; examples 0x0B/0x0C; pictures 0x0E/0x0F).
+// The faithful layout of a heading's text for reading, as UTF-8 lines,
+// from the document reader's events (reader/document.h): margins of lists
+// and definition lists, unwrapped lines and examples kept as stored,
+// centred text centred, paragraphs one blank line apart, links as their
+// text, pictures as placeholders placed as the book places them (a run-in
+// picture inside its line), text that the application shows on request
+// marked, and the headings that automatic links open shown in place.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -17,6 +18,7 @@
 #include "helpfile/book.h"
 #include "helpfile/section.h"
 #include "reader/dictionary.h"
+#include "reader/document.h"
 
 namespace ipfdoc {
 
@@ -67,10 +69,14 @@ class TextBuffer {
   size_t size_ = 0;
 };
 
-class Layout {
+class Layout : private DocSink {
  public:
   // `words` holds the UTF-8 of every dictionary word.
   Layout(const ipf::Book& book, const Dictionary& words, size_t width);
+
+  // The text as the search reads it: lines as long as they come (no
+  // wrapping, nothing centred or aligned), every character as shown.
+  static constexpr size_t kUnbounded = 0;
 
   // Appends the text of heading i's sections to `out`, one line after
   // another, each ended by LF.
@@ -86,22 +92,34 @@ class Layout {
   void onspill(std::function<void(std::string& out)> spill) { spill_ = std::move(spill); }
 
  private:
-  void text(uint32_t i);
-  void section(ipf::SectionReader& r);
-  void autolink(const ipf::Token& t);
-  void word(std::string_view text, size_t width);
-  void blanks(size_t n);
-  void escape(const ipf::Token& t);
+  // The reader's events.
+  void word(uint32_t word, bool known, bool space) override;
+  void blanks(size_t n) override;
+  void linebreak() override;
+  void paragraph() override;
+  void centre() override;
+  void margin(Margin kind, size_t cells) override;
+  void rightmargin(size_t cells) override;
+  void block(Block kind, uint8_t align) override;
+  void picture(const PicturePlace& p, const Link& around) override;
+  void hidden(bool start) override;
+  void appwindow(const std::string& object, const std::string& module) override;
+  void openstart(uint32_t target) override;
+  void openend(uint32_t target) override;
+
+  // `slack`: Dictionary::kSlack bytes may be read past the text.
+  void word(std::string_view text, size_t width, bool space, bool slack = false);
+  void ownline(const std::string& text, uint8_t align);
   void endline();
   void blankline();
   void newline();
   void keepapart();
   void padto(size_t column);
   void spill();
-  size_t margin(uint8_t stored) const;
+  size_t capped(size_t margin) const { return std::min(margin, width_ / 2); }
   size_t right() const { return width_ > rightmargin_ + 1 ? width_ - rightmargin_ : 1; }
 
-  const ipf::Book& book_;
+  DocReader reader_;
   const Dictionary& words_;
   bool slack_;  // the words keep Dictionary::kSlack bytes after them
   // The width of each word, worked out once; kHoldsLf for a word with a
@@ -109,14 +127,13 @@ class Layout {
   static constexpr uint32_t kHoldsLf = UINT32_MAX;
   std::vector<uint32_t> wordcells_;
   size_t width_;
+  bool aligned_;          // lines centred and aligned (not for the search)
   TextBuffer out_;        // the heading's text so far
   size_t linestart_ = 0;  // where the current line starts in it
   size_t column_ = 0;     // its width in cells
   size_t leftmargin_ = 0;
   size_t rightmargin_ = 0;
-  bool spacing_ = true;  // automatic spacing
-  bool wrap_ = true;     // off in unwrapped lines and examples
-  bool example_ = false;
+  bool wrap_ = true;        // off in unwrapped lines and examples
   bool centre_ = false;     // centre the current line
   bool started_ = false;    // some line was written
   bool lastblank_ = false;  // the last line written was blank
@@ -127,9 +144,14 @@ class Layout {
   static constexpr size_t kNoRun = SIZE_MAX;
   size_t runstart_ = kNoRun;
   size_t runcolumn_ = 0;
-  uint8_t align_ = 0;            // unwrapped lines: 1 left, 2 right, 4 centre
-  std::vector<uint32_t> shown_;  // the headings shown so far in this one
-  size_t depth_ = 0;             // automatic links being shown
+  uint8_t align_ = 0;  // unwrapped lines: 1 left, 2 right, 4 centre
+  // The state of each heading that an opened one is shown in.
+  struct Saved {
+    size_t left, right;
+    bool wrap;
+    uint8_t align;
+  };
+  std::vector<Saved> opened_;
   std::string* dest_ = nullptr;  // where heading() appends
   std::function<void(std::string& out)> spill_;
 };

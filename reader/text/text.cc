@@ -18,8 +18,8 @@
 #include "helpfile/threads.h"
 #include "reader/commands.h"
 #include "reader/fold.h"
-#include "reader/text/layout.h"
 #include "reader/openbook.h"
+#include "reader/text/layout.h"
 
 namespace ipfdoc {
 
