@@ -62,7 +62,7 @@ void DocReader::heading(uint32_t i, DocSink& sink) {
 void DocReader::sections(uint32_t i, DocSink& sink) {
   ipf::Sections secs = book_.heading(i).sections;
   const size_t count = book_.words().size();
-  for (uint32_t k = 0; k < secs.count; ++k) {
+  for (uint32_t k = 0; k < secs.count && !sink.stopped(); ++k) {
     ipf::SectionReader r(book_.section(secs.number(book_, k)));
     spacing_ = true;
     for (ipf::Token t = r.next(); t.kind != ipf::Token::End; t = r.next()) {
@@ -241,7 +241,7 @@ void DocReader::link(const ipf::Token& t, DocSink& sink) {
 void DocReader::autoopen(uint32_t target, DocSink& sink) {
   if (target >= book_.headcount()) return;
   const bool shown = std::find(shown_.begin(), shown_.end(), target) != shown_.end();
-  if (shown || depth_ >= kAutoDepth || shown_.size() > kAutoShown) {
+  if (!openlinks_ || shown || depth_ >= kAutoDepth || shown_.size() > kAutoShown) {
     sink.openskipped(target);
     return;
   }

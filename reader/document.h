@@ -99,8 +99,12 @@ class DocSink {
   // openend(); its state is the sink's to keep and put back.
   virtual void openstart(uint32_t /*target*/) {}
   virtual void openend(uint32_t /*target*/) {}
-  // An automatic link to a heading shown already, or past the depth.
+  // An automatic link to a heading shown already, or past the depth, or
+  // with opening turned off.
   virtual void openskipped(uint32_t /*target*/) {}
+  // True when the sink needs no more of the heading: the reading stops
+  // after the section it is in.
+  virtual bool stopped() const { return false; }
 };
 
 class DocReader {
@@ -109,6 +113,10 @@ class DocReader {
   static constexpr size_t kAutoShown = 64;  // headings opened in one heading
 
   explicit DocReader(const ipf::Book& book) : book_(book) {}
+
+  // Whether the headings that automatic links open are read in place (the
+  // default), or each left to itself, as a search takes them.
+  void openlinks(bool open) { openlinks_ = open; }
 
   // Reads heading i's sections into `sink`.
   void heading(uint32_t i, DocSink& sink);
@@ -121,6 +129,7 @@ class DocReader {
   size_t margin(uint8_t stored) const;
 
   const ipf::Book& book_;
+  bool openlinks_ = true;
   bool spacing_ = true;
   bool example_ = false;
   bool inlink_ = false;

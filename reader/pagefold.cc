@@ -9,9 +9,10 @@ PageFold::PageFold(const CodePage& page, bool exact) {
     const std::string& g = page.glyph(uint8_t(b));
     shown_[b] = !g.empty();
     // The first byte that shows as this character stands for all of them.
-    auto first = standins_.emplace(exact ? g : foldcase(g), uint8_t(b)).first;
+    const std::string key = searchfold(g, !exact);
+    auto first = standins_.emplace(key, uint8_t(b)).first;
     standin_[b] = first->second;
-    unsigned char c = g.empty() ? 0 : static_cast<unsigned char>(g[0]);
+    unsigned char c = key.empty() ? 0 : static_cast<unsigned char>(key[0]);
     space_[b] = c == ' ' || c == '\t' || c == '\n' || c == '\r';
     word_[b] =
         c >= 0x80 || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';

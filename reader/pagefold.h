@@ -1,6 +1,6 @@
 // Searching the stored bytes of a single-byte page as if they were its
 // UTF-8 text. Each byte stands for the character the page shows it as,
-// case folded when the search folds case: bytes whose characters fold
+// folded as the search folds (reader/fold.h): bytes whose characters fold
 // alike get one stand-in. So a book's dictionary and titles can be
 // searched without converting them, and only the headings that may hold
 // the pattern are converted and matched as text.

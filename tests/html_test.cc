@@ -205,7 +205,7 @@ TEST(Html, ALibraryWithEveryLinkResolved) {
   EXPECT_TRUE(contains(index, "\"details\": [0,1]")) << index.substr(0, 2000);
   EXPECT_TRUE(contains(index, "\"alpha\": [0]")) << index.substr(0, 2000);
   EXPECT_TRUE(contains(index, "\"pages\": [0,0,2,3,4]"));
-  EXPECT_TRUE(contains(index, "\\u003c/script")) << index.substr(0, 2000);
+  EXPECT_TRUE(contains(index, "\\u003chere>")) << index.substr(0, 2000);
   EXPECT_FALSE(contains(index, "<"));
 }
 

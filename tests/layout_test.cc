@@ -8,6 +8,8 @@
 #include <functional>
 
 #include "reader/codepage.h"
+#include "reader/fold.h"
+#include "reader/fulltext/indexwords.h"
 #include "tests/support/run.h"
 
 namespace ipftest {
@@ -375,6 +377,66 @@ TEST(FullText, ExamplesReadAsShown) {
   EXPECT_EQ(searchbook(b, {"-c"}, "Call ulrc"), "0:BOOK:1\n");
   EXPECT_EQ(searchbook(b, {"-c"}, "); to open it."), "0:BOOK:1\n");
   EXPECT_EQ(searchbook(b, {"-c"}, "DosOpen ("), "1:BOOK:0\n");
+}
+
+// The search finds what `ipfdoc text` shows: a blank that a margin makes,
+// words glued in an example, a no-break space; not the text of a heading
+// that an automatic link opens, which is found as itself.
+TEST(FullText, FindsWhatTheTextShows) {
+  BookBuilder b;
+  b.codepage = 850;
+  b.heading(1, "Chapters", b.text().toggle().say("17.").indent(4).toggle().say("Subclassing Windows").br());
+  b.heading(1, "Code", b.text().monoon().say("x").say("=").say("1;").br().monooff());
+  b.heading(1, "Space", b.text().say("one\xFFtwo"));  // 0xFF is a no-break space
+  b.heading(1, "Opens", b.text().say("see").link(4, 0x40));
+  b.heading(2, "Opened", b.text().say("zebra"));
+  Sandbox box;
+  const std::string in = box.write("b.inf", b.bytes());
+  const std::string text = ipfdoc(box, {"text", in}).out;
+  for (const char* shown : {"17. Subclassing", "x=1;", "one\u00a0two", "see\n\nzebra"})
+    EXPECT_NE(text.find(shown), std::string::npos) << shown << "\n" << text;
+  struct SearchCase {
+    std::string pattern, want;
+  } cases[] = {
+      {"17. Subclassing", "0:BOOK:1\n"}, {"x=1;", "0:BOOK:1\n"},    {"one two", "0:BOOK:1\n"},
+      {"one\u00a0two", "0:BOOK:1\n"},    {"zebra", "0:BOOK:1\n"},   {"see zebra", "1:BOOK:0\n"},
+  };
+  for (const SearchCase& c : cases) EXPECT_EQ(searchbook(b, {"-c"}, c.pattern), c.want) << c.pattern;
+}
+
+// Code page 864 shows each Arabic letter as one of its presentation
+// forms, and lam and alef as one ligature or as two letters: a pattern in
+// base letters or in any form finds them all.
+TEST(FullText, ArabicFormsMatchTheirLetters) {
+  BookBuilder b;
+  b.codepage = 864;
+  b.heading(1, "A", b.text().say("\xE4\xC7"));  // lam (initial form), alef
+  b.heading(1, "B", b.text().say("\x9D"));       // the lam-alef ligature
+  b.heading(1, "C", b.text().say("\xC8\xC7"));  // beh, alef
+  EXPECT_EQ(searchbook(b, {"-c"}, "\u0644\u0627"), "0:BOOK:2\n");
+  EXPECT_EQ(searchbook(b, {"-c"}, "\uFEDF\uFE8D"), "0:BOOK:2\n");
+  EXPECT_EQ(searchbook(b, {"-c"}, "\uFEFB"), "0:BOOK:2\n");
+  EXPECT_EQ(searchbook(b, {}, "\u0628\u0627"), "0:BOOK:3:C: \uFE91\uFE8D\n");
+}
+
+// The keys of the web search's word index; the page cuts a query by the
+// same rules (tests/browser checks ipfdocKeys against these).
+TEST(FullText, IndexKeys) {
+  struct KeyCase {
+    std::string text;
+    std::vector<std::string> keys;
+  } cases[] = {
+      {"Klondike;WPProgram WM_COMMAND", {"klondike", "wpprogram", "wm_command"}},
+      {"rc = DosOpen(x, \u2502Yes (2)", {"rc", "dosopen", "x", "yes", "2"}},
+      {"\u30D8\u30EB\u30D7", {"\u30D8", "\u30EB", "\u30D8\u30EB", "\u30D7", "\u30EB\u30D7"}},
+      {"ab\u30D8c", {"ab", "\u30D8", "c"}},
+      {"\uFEDF\uFE8D \u00DCber", {"\u0644\u0627", "\u00FCber"}},
+  };
+  for (const KeyCase& c : cases) {
+    std::vector<std::string> keys;
+    ipfdoc::eachkey(ipfdoc::searchfold(c.text, true), [&](std::string_view k) { keys.emplace_back(k); });
+    EXPECT_EQ(keys, c.keys) << c.text;
+  }
 }
 
 TEST(FullText, GluedWordsOfADoubleBytePage) {

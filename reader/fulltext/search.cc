@@ -1,7 +1,11 @@
-// ipfdoc search: a word or a phrase in the books' text itself. Any run of
-// white space in the pattern matches any run of white space or line breaks
-// in the text, across the sections of one heading; a heading matches when
-// its title or its own text (links not expanded) holds the pattern.
+// ipfdoc search: a word or a phrase in the books' text itself, as `ipfdoc
+// text` shows it: each heading that may hold the pattern is laid out by
+// the text layout (lines unbounded, so that nothing is cut) and matched in
+// that. Any run of white space in the pattern matches any run of white
+// space or line breaks in the text, across the sections of one heading; a
+// heading matches when its title or its own text (the headings that its
+// automatic links open are matched on their own) holds the pattern.
+// Matching folds as reader/fold.h says.
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,6 +30,7 @@
 #include "reader/names.h"
 #include "reader/openbook.h"
 #include "reader/pagefold.h"
+#include "reader/text/layout.h"
 
 namespace ipfdoc {
 
@@ -41,13 +46,12 @@ namespace {
 bool isspace8(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 // White-space runs as one blank, none at the ends.
-template <typename IsSpace>
-std::string collapse(const std::string& s, IsSpace isspace) {
+std::string collapse(const std::string& s) {
   std::string out;
   out.reserve(s.size());
   bool blank = false;
   for (char c : s) {
-    if (isspace(c)) {
+    if (isspace8(c)) {
       blank = !out.empty();
       continue;
     }
@@ -56,53 +60,6 @@ std::string collapse(const std::string& s, IsSpace isspace) {
     out += c;
   }
   return out;
-}
-std::string collapse(const std::string& s) { return collapse(s, isspace8); }
-
-// Calls word(w, apart) for each dictionary word w of heading i's own
-// sections in order, until it returns false; `apart` says that the layout
-// puts white space before it (glued runs are not apart; in an example,
-// as the layout shows it, words are apart only where the book stores a
-// blank or a line ends, so that `ulrc = DosOpen(` reads as shown).
-template <typename Word>
-void eachword(const ipf::Book& book, uint32_t i, Word word) {
-  ipf::Sections secs = book.heading(i).sections;
-  const size_t count = book.words().size();
-  bool example = false, space = true;  // a heading's state, across its sections
-  for (uint32_t k = 0; k < secs.count; ++k) {
-    ipf::SectionReader r(book.section(secs.number(book, k)));
-    bool spacing = true;
-    space = space || !example;
-    for (ipf::Token t = r.next(); t.kind != ipf::Token::End; t = r.next()) {
-      switch (t.kind) {
-        case ipf::Token::Word:
-          if (t.known && t.word < count && !word(t.word, space)) return;
-          space = spacing && !example;
-          break;
-        case ipf::Token::Escape:
-          // An example (0x0B) or unwrapped lines (0x1A) start, or end
-          // (0x0C, 0x1B), on a line of their own.
-          if (t.type == 0x0B || t.type == 0x0C || t.type == 0x1A || t.type == 0x1B) {
-            example = t.type == 0x0B;
-            space = true;
-          }
-          break;
-        case ipf::Token::SpacingToggle:
-          spacing = !spacing;
-          break;
-        case ipf::Token::Blank:
-          space = true;
-          break;
-        case ipf::Token::LineBreak:
-        case ipf::Token::ParagraphBreak:
-          space = true;
-          spacing = true;
-          break;
-        default:
-          break;
-      }
-    }
-  }
 }
 
 // Back to the start of a UTF-8 character.
@@ -116,85 +73,83 @@ bool wordbyte(char c) {
   return b >= 0x80 || (b >= '0' && b <= '9') || (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || b == '_';
 }
 
-// Where `pattern` first occurs in `text` (as whole words when asked, a
-// word being a run of bytes that `isword` takes), or npos.
-template <typename IsWord>
-size_t find(const std::string& text, const std::string& pattern, bool whole, IsWord isword) {
-  for (size_t at = text.find(pattern); at != std::string::npos; at = text.find(pattern, at + 1)) {
+// Where `pattern` first occurs in `text` from `from` on (as whole words
+// when asked), or npos.
+size_t find(const std::string& text, const std::string& pattern, bool whole, size_t from = 0) {
+  for (size_t at = text.find(pattern, from); at != std::string::npos; at = text.find(pattern, at + 1)) {
     size_t end = at + pattern.size();
-    if (!whole || ((at == 0 || !isword(text[at - 1])) && (end == text.size() || !isword(text[end]))))
+    if (!whole || ((at == 0 || !wordbyte(text[at - 1])) && (end == text.size() || !wordbyte(text[end]))))
       return at;
   }
   return std::string::npos;
 }
-size_t find(const std::string& text, const std::string& pattern, bool whole) {
-  return find(text, pattern, whole, wordbyte);
-}
 
-// A heading's text, searched as it is put together: a heading that lists
+// A heading's text, searched as the layout gives it: a heading that lists
 // a section of long words many times reads as gigabytes from a book of
 // kilobytes. Whenever the text held passes kWindow bytes it is searched,
-// and all but its last bytes (the pattern's length and 128) are let go; a hit that the cut would
-// split, or whose end the window does not yet show, is found in the next
-// window, with enough text before it for the snippet.
+// and all but its last bytes are let go; a hit that the cut would split,
+// or whose end the window does not yet show, is found in the next window,
+// with enough text before it for the snippet.
 class Window {
  public:
   static constexpr size_t kWindow = size_t(1) << 20;
 
-  // `folded` gives the text as the pattern is matched (folded for case),
-  // each character as long as in `text`; null when they are one.
-  Window(const std::string& pattern, bool whole, std::function<bool(char)> isword,
-         std::string (*folded)(const std::string&) = nullptr)
-      : pattern_(pattern),
-        whole_(whole),
-        isword_(std::move(isword)),
-        folded_(folded),
-        keep_(pattern.size() + 128) {}
+  // `pattern` is folded as searchfold(…, cases) folds, white space
+  // collapsed.
+  Window(const std::string& pattern, bool whole, bool cases)
+      : pattern_(pattern), whole_(whole), cases_(cases), keep_(2 * pattern.size() + 128) {}
 
   // Empty, for the next heading; the text keeps its room.
   void reset() {
-    text.clear();
-    blank = cut_ = false;
+    text_.clear();
+    blank_ = cut_ = false;
     at = std::string::npos;
+    length = 0;
   }
 
-  // What comes next, white space collapsed as collapse() does.
-  std::string text;
-  bool blank = false;  // white space is due before the next character
+  // Appends laid-out text, white space collapsed: each run one blank,
+  // none at the start. A no-break space is white space.
+  void add(std::string_view s) {
+    for (size_t k = 0; k < s.size(); ++k) {
+      const char c = s[k];
+      if (isspace8(c) || (c == '\xC2' && k + 1 < s.size() && s[k + 1] == '\xA0' && ++k)) {
+        blank_ = true;
+        continue;
+      }
+      if (blank_ && !text_.empty()) text_ += ' ';
+      blank_ = false;
+      text_ += c;
+    }
+  }
 
   // Searches the text when it has grown past kWindow bytes; true once it
   // holds a hit.
-  bool full() { return text.size() >= kWindow && look(false); }
+  bool full() { return text_.size() >= kWindow && look(false); }
   // Searches what is left at the end of the heading; true when it holds
   // a hit.
   bool finish() { return look(true); }
-  // The first hit's place in `text`, once found.
+
+  // The text held, and the first hit's place and length in it once found.
+  const std::string& text() const { return text_; }
   size_t at = std::string::npos;
+  size_t length = 0;
 
  private:
   bool look(bool last) {
-    const std::string folded = folded_ ? folded_(text) : std::string();
-    const std::string& in = folded_ ? folded : text;
+    const std::string folded = searchfold(text_, cases_);
     // A hit must end before the window's last byte, whose next byte, which
     // says whether it ends a word, is not there yet; and one that starts
     // where the window was cut was looked at before.
-    for (size_t k = in.find(pattern_, cut_ ? 1 : 0); k != std::string::npos; k = in.find(pattern_, k + 1)) {
+    for (size_t k = find(folded, pattern_, whole_, cut_ ? 1 : 0); k != std::string::npos;
+         k = find(folded, pattern_, whole_, k + 1)) {
       const size_t end = k + pattern_.size();
-      if (!last && end >= in.size()) break;
-      if (!whole_ || ((k == 0 || !isword_(in[k - 1])) && (end == in.size() || !isword_(in[end])))) {
-        at = k;
-        return true;
-      }
+      if (!last && end >= folded.size()) break;
+      at = sourceoffset(text_, k, cases_);
+      length = sourceoffset(text_, end, cases_) - at;
+      return true;
     }
-    if (!last && text.size() > keep_) {
-      // Cut at the start of a UTF-8 character: at most three bytes back,
-      // as the text may be a single-byte page's stand-ins, of which any
-      // byte may look like a continuation.
-      size_t cut = text.size() - keep_;
-      for (int back = 0; back < 3 && cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80;
-           ++back)
-        --cut;
-      text.erase(0, cut);
+    if (!last && text_.size() > keep_) {
+      text_.erase(0, charstart(text_, text_.size() - keep_));
       cut_ = true;
     }
     return false;
@@ -202,57 +157,12 @@ class Window {
 
   const std::string& pattern_;
   bool whole_;
-  std::function<bool(char)> isword_;
-  std::string (*folded_)(const std::string&);
+  bool cases_;
   size_t keep_;
-  bool cut_ = false;  // the text held starts past the heading's start
+  std::string text_;
+  bool blank_ = false;  // white space is due before the next character
+  bool cut_ = false;    // the text held starts past the heading's start
 };
-
-// Appends `s` to the window, white space collapsed: each run one blank,
-// none at the start.
-template <typename IsSpace>
-void collapseinto(Window& w, std::string_view s, IsSpace isspace) {
-  for (char c : s) {
-    if (isspace(c)) {
-      w.blank = true;
-      continue;
-    }
-    if (w.blank && !w.text.empty()) w.text += ' ';
-    w.blank = false;
-    w.text += c;
-  }
-}
-
-// Searches heading i's text in UTF-8, white space collapsed, in `w`; true
-// when it holds the pattern. A single-byte page converts byte by byte, so
-// the stored words are put together first and converted a window at a
-// time; a double-byte page's words are converted one by one.
-bool scantext(const OpenBook& b, uint32_t i, const Dictionary& words, Window& w) {
-  const ipf::Book& book = b.book;
-  if (b.codepage->singlebyte()) {
-    std::string stored;
-    bool found = false;
-    auto flush = [&] {
-      collapseinto(w, b.text(reinterpret_cast<const uint8_t*>(stored.data()), stored.size()), isspace8);
-      stored.clear();
-      return w.full();
-    };
-    eachword(book, i, [&](uint32_t n, bool apart) {
-      if (apart) stored += ' ';
-      const ipf::Word& word = book.words()[n];
-      stored.append(reinterpret_cast<const char*>(word.text), word.size);
-      return stored.size() < Window::kWindow || !(found = flush());
-    });
-    return found || flush() || w.finish();
-  }
-  bool found = false;
-  eachword(book, i, [&](uint32_t n, bool apart) {
-    if (apart) w.blank = true;
-    collapseinto(w, words.word(n), isspace8);
-    return !(found = w.full());
-  });
-  return found || w.finish();
-}
 
 std::string snippet(const std::string& text, size_t at, size_t n, bool colour) {
   size_t from = charstart(text, at > 40 ? at - 40 : 0),
@@ -268,95 +178,38 @@ std::string snippet(const std::string& text, size_t at, size_t n, bool colour) {
 
 // The longest run of the pattern without white space: the run that
 // Candidates (reader/fulltext/candidates.h) looks for in the word lists.
+// A lam and the alef after it break the run too: the book may store
+// them as two letters or as one ligature, which folds to the two.
 std::string longestrun(const std::string& pattern) {
   std::string best, run;
-  for (char c : pattern + ' ') {
-    if (c != ' ') {
-      run += c;
+  const std::string text = pattern + ' ';
+  for (size_t k = 0; k < text.size(); ++k) {
+    const bool lamalef = text.compare(k, 3, "\xD9\x84\xD8") == 0 && k + 3 < text.size() &&
+                         (text[k + 3] == '\xA2' || text[k + 3] == '\xA3' || text[k + 3] == '\xA5' ||
+                          text[k + 3] == '\xA7');
+    if (text[k] != ' ' && !lamalef) {
+      run += text[k];
       continue;
     }
     if (run.size() > best.size()) best = run;
     run.clear();
+    if (lamalef) k += 3;
   }
   return best;
 }
 
-// A single-byte book's dictionary words in stand-ins (reader/pagefold.h),
-// each made the first time a heading's text asks for it (a search that
-// stops at the first heading found makes few), or all at once, in the
-// order of the dictionary, for a search that looks at every heading.
-class StandinWords {
- public:
-  StandinWords(const ipf::Book& book, const PageFold& fold)
-      : book_(book), fold_(fold), made_(book.words().size(), kUnmade), spaced_(book.words().size()) {}
-
-  void all() {
-    const ipf::Words& words = book_.words();
-    size_t at = text_.size();
-    text_.resize(at + book_.dictionary().avail());  // room for every word's bytes
-    for (uint32_t w = 0; w < made_.size(); ++w)
-      if (made_[w] == kUnmade) at = make(w, words[w], at);
-    text_.resize(at);
+// The dictionary's words folded as the search folds them, for Candidates.
+Dictionary foldwords(const Dictionary& words, bool cases) {
+  Dictionary folded;
+  folded.start.reserve(words.start.size());
+  for (size_t w = 0; w < words.size(); ++w) {
+    folded.start.push_back(uint32_t(folded.text.size()));
+    folded.text += searchfold(words.word(w), cases);
+    folded.text += '\n';
   }
-
-  // Word w's stand-ins, and whether any of them shows as white space (a
-  // tab, a line break).
-  std::string_view word(uint32_t w, bool& spaced) {
-    if (made_[w] == kUnmade) {
-      const ipf::Word word = book_.words()[w];
-      const size_t at = text_.size();
-      text_.resize(at + word.size);
-      text_.resize(make(w, word, at));
-    }
-    spaced = spaced_[w];
-    return std::string_view(text_).substr(made_[w] >> 8, made_[w] & 0xFF);
-  }
-
- private:
-  // Puts word w's stand-ins in text_ at `at`, which has room for its
-  // bytes; returns where they end.
-  size_t make(uint32_t w, const ipf::Word& word, size_t at) {
-    char* const from = &text_[at];
-    char* const to = fold_.put(word.text, word.size, from);
-    made_[w] = uint32_t(at) << 8 | uint32_t(to - from);
-    bool spaced = false;
-    for (const char* c = from; c < to; ++c) spaced = spaced || fold_.space(uint8_t(*c));
-    spaced_[w] = spaced;
-    return at + size_t(to - from);
-  }
-
-  // Per word: where its stand-ins start in text_ (bits 8 and up; at most
-  // 65,535 words of up to 254 bytes stay below 2^24) and how many they are.
-  // Four bytes a word, so that the table of a big book stays in the cache
-  // as the headings' words are looked up.
-  static constexpr uint32_t kUnmade = UINT32_MAX;
-  const ipf::Book& book_;
-  const PageFold& fold_;
-  std::vector<uint32_t> made_;
-  std::vector<bool> spaced_;
-  std::string text_;
-};
-
-// Searches heading i's text in stand-ins in `w`, as scantext() does in
-// UTF-8: the words with white space where the layout puts it, each run of
-// white space one blank, none at the ends.
-bool standintext(const ipf::Book& book, uint32_t i, StandinWords& words, const PageFold& fold, Window& w) {
-  bool found = false;
-  eachword(book, i, [&](uint32_t n, bool apart) {
-    w.blank = w.blank || apart;
-    bool spaced;
-    const std::string_view s = words.word(n, spaced);
-    if (!spaced) {
-      if (s.empty()) return true;
-      if (w.blank && !w.text.empty()) w.text += ' ';
-      w.blank = false;
-      w.text += s;
-    } else {
-      collapseinto(w, s, [&](char c) { return fold.space(uint8_t(c)); });
-    }
-    return !(found = w.full());
-  });
-  return found || w.finish();
+  folded.start.push_back(uint32_t(folded.text.size()));
+  folded.text.append(Dictionary::kSlack, '\0');
+  return folded;
 }
 
 // The help files of `folder` and its sub-folders into `found`; a folder
@@ -398,8 +251,8 @@ std::vector<std::string> books(const std::string& path, Messages& messages, bool
   return found;
 }
 
-// What a search looks for: the pattern as given, white space collapsed
-// and folded when the search folds case, and its longest run of word bytes.
+// What a search looks for: the pattern as given, folded and its white
+// space collapsed, and its longest run.
 struct Query {
   const SearchRequest& request;
   std::string pattern;
@@ -417,6 +270,44 @@ struct BookResult {
 // The page folds made so far by one thread, by code page.
 using Folds = std::map<int, std::unique_ptr<PageFold>>;
 
+// A book's headings laid out as `ipfdoc text` shows them and matched.
+class TextMatcher {
+ public:
+  TextMatcher(const OpenBook& b, const Query& q)
+      : words_(convertwords(b.book, b.codepage.get())),
+        layout_(b.book, words_, Layout::kUnbounded),
+        window_(q.pattern, q.request.whole, !q.request.exact) {
+    layout_.onspill([this](std::string& out) {
+      if (!found_) {
+        window_.add(out);
+        found_ = window_.full();
+        if (found_) layout_.stop();
+      }
+      out.clear();
+    });
+  }
+
+  const Dictionary& words() const { return words_; }
+
+  // Whether heading i's text holds the pattern; window() then holds it.
+  bool match(uint32_t i) {
+    window_.reset();
+    found_ = false;
+    std::string out;
+    layout_.heading(i, out);
+    if (found_) return true;
+    window_.add(out);
+    return window_.finish();
+  }
+  const Window& window() const { return window_; }
+
+ private:
+  Dictionary words_;
+  Layout layout_;
+  Window window_;
+  bool found_ = false;
+};
+
 void searchbook(const std::string& path, const Query& q, Folds& folds, BookResult& r) {
   std::string error;
   std::unique_ptr<OpenBook> b = openbook(path, q.request.codepage, error, ipf::InFile::Hold::Text);
@@ -426,9 +317,10 @@ void searchbook(const std::string& path, const Query& q, Folds& folds, BookResul
     return;
   }
   const ipf::Book& book = b->book;
-  // A single-byte book is searched in its stored bytes first: the
-  // words and titles that may hold the run are found without
-  // converting them.
+  const bool cases = !q.request.exact;
+  // A single-byte book's dictionary and titles are looked at in their
+  // stored bytes first: the headings that may hold the run are found
+  // without converting anything.
   const PageFold* fold = nullptr;
   std::string runbytes;
   bool shown = true;  // false when the page shows no such character: no heading can hold the run
@@ -438,31 +330,20 @@ void searchbook(const std::string& path, const Query& q, Folds& folds, BookResul
     fold = made.get();
     shown = fold->encode(q.run, runbytes);
   }
-  Dictionary words, folded;
-  std::unique_ptr<StandinWords> standins;
-  if (fold)
-    standins = std::make_unique<StandinWords>(book, *fold);
-  else
-    words = convertwords(book, b->codepage.get());
-  if (!fold && !q.request.exact) folded = Dictionary{foldcase(words.text), words.start};
-  Candidates candidates =
-      fold ? Candidates(book, *fold, shown ? std::string_view(runbytes) : std::string_view())
-           : Candidates(book, q.request.exact ? words : folded, q.run);
+  // The text is laid out once the first heading may hold the pattern.
+  std::unique_ptr<TextMatcher> matcher;
+  auto text = [&]() -> TextMatcher& {
+    if (!matcher) matcher = std::make_unique<TextMatcher>(*b, q);
+    return *matcher;
+  };
+  Dictionary folded;
+  if (!fold) folded = foldwords(text().words(), cases);
+  Candidates candidates = fold ? Candidates(book, *fold, shown ? std::string_view(runbytes) : std::string_view())
+                               : Candidates(book, folded, q.run);
   // Without -l every heading is looked at: the words are worked out in
   // one pass, in the dictionary's order, rather than as headings list them.
-  if (!q.request.list && shown) {
-    candidates.all();
-    if (standins) standins->all();
-  }
-  // A single-byte book's headings are matched in stand-ins, exactly as
-  // their UTF-8 would be; the UTF-8 is made only for what is shown.
-  std::string pattern;
-  if (fold) shown = shown && fold->encode(q.pattern, pattern);
-  auto standinspace = [&](char c) { return fold->space(uint8_t(c)); };
-  auto standinword = [&](char c) { return fold->word(uint8_t(c)); };
+  if (!q.request.list && shown) candidates.all();
   std::string title;  // in stand-ins
-  Window standin(pattern, q.request.whole, standinword);
-  Window utf8(q.pattern, q.request.whole, wordbyte, q.request.exact ? nullptr : foldcase);
   size_t count = 0;
   for (uint32_t i = 0; shown && i < book.headcount(); ++i) {
     ipf::HeadingEntry h = book.heading(i);
@@ -472,38 +353,19 @@ void searchbook(const std::string& path, const Query& q, Folds& folds, BookResul
       fold->append(h.title, h.titlesize, title);
       titlemay = title.find(runbytes) != std::string::npos;
     }
-    bool textmay = candidates.any(h);
+    const bool textmay = candidates.any(h);
     if (!titlemay && !textmay) continue;
-    if (fold) {
-      bool intext = false;
-      if (textmay) {
-        standin.reset();
-        intext = standintext(book, i, *standins, *fold, standin);
-      }
-      bool intitle =
-          !intext && titlemay &&
-          find(collapse(title, standinspace), pattern, q.request.whole, standinword) != std::string::npos;
-      if (!intext && !intitle) continue;
-      if (q.request.list || q.request.count) {
-        ++count;
-        if (q.request.list) break;
-        continue;
-      }
-      textmay = intext;
-    }
-    std::string utf8title = b->text(h.title, h.titlesize);
-    utf8.reset();
-    const bool intext = textmay && scantext(*b, i, words, utf8);
-    std::string ftitle = q.request.exact ? utf8title : foldcase(utf8title);
-    const size_t at = intext ? utf8.at : std::string::npos;
-    bool intitle = at == std::string::npos && titlemay &&
-                   find(collapse(ftitle), q.pattern, q.request.whole) != std::string::npos;
-    if (at == std::string::npos && !intitle) continue;
+    const bool intext = textmay && text().match(i);
+    const std::string utf8title = b->text(h.title, h.titlesize);
+    const bool intitle = !intext && titlemay &&
+                         find(searchfold(collapse(utf8title), cases), q.pattern, q.request.whole) != std::string::npos;
+    if (!intext && !intitle) continue;
     ++count;
     if (q.request.list) break;
     if (q.request.count) continue;
-    std::string snip =
-        at == std::string::npos ? "" : snippet(utf8.text, at, q.pattern.size(), q.request.colour);
+    const std::string snip =
+        intext ? snippet(matcher->window().text(), matcher->window().at, matcher->window().length, q.request.colour)
+               : "";
     if (q.request.json)
       r.out += "{\"book\":" + jsonstring(utf8name(path)) + ",\"heading\":" + std::to_string(i + 1) +
                ",\"title\":" + jsonstring(utf8title) + ",\"snippet\":" + jsonstring(snip) + "}\n";
@@ -554,8 +416,7 @@ std::vector<BookResult> searchbooks(const std::vector<std::string>& paths, const
 
 int search(const std::vector<std::string>& paths, const SearchRequest& request, std::string& out,
            Messages& messages) {
-  std::string pattern = collapse(request.pattern);
-  if (!request.exact) pattern = foldcase(pattern);
+  std::string pattern = collapse(searchfold(request.pattern, !request.exact));
   if (pattern.empty()) {
     messages.add("search", "the pattern is empty");
     return 2;

@@ -39,6 +39,9 @@
 
 #include "reader/commands.h"
 #include "reader/fold.h"
+#include "reader/fulltext/indexwords.h"
+#include "reader/text/layout.h"
+#include "reader/dictionary.h"
 #include "reader/html/htmllayout.h"
 #include "reader/json.h"
 #include "reader/names.h"
@@ -103,22 +106,31 @@ const char kStyle[] =
 
 const char kSearchScript[] =
     "// Looks the words of ?q= up in each book of ipfdocIndex (search-index.js)\n"
-    "// and lists the headings that hold all of them.\n"
+    "// and lists the headings that hold all of them. As on the command line a\n"
+    "// word is found inside longer ones: a key of two characters or more\n"
+    "// finds every word that holds it.\n"
     "'use strict';\n"
-    "function ipfdocKey(w) {\n"
-    "  return w.toLowerCase().replace(/^[!-\\/:-@\\[-`{-~]+|[!-\\/:-@\\[-`{-~]+$/g, '');\n"
+    "function ipfdocHits(book, w) {\n"
+    "  if (Array.from(w).length < 2)\n"
+    "    return Object.prototype.hasOwnProperty.call(book.words, w) ? book.words[w] : [];\n"
+    "  if (!book.keys) book.keys = Object.keys(book.words);\n"
+    "  var set = new Set();\n"
+    "  book.keys.forEach(function (k) {\n"
+    "    if (k.indexOf(w) >= 0) book.words[k].forEach(function (h) { set.add(h); });\n"
+    "  });\n"
+    "  return Array.from(set).sort(function (a, b) { return a - b; });\n"
     "}\n"
     "function ipfdocSearch() {\n"
     "  var q = new URLSearchParams(window.location.search).get('q') || '';\n"
     "  document.getElementById('q').value = q;\n"
-    "  var words = q.split(/\\s+/).map(ipfdocKey).filter(function (w) { return w.length > 0; });\n"
+    "  var words = ipfdocKeys(q);\n"
     "  var list = document.getElementById('results');\n"
     "  if (words.length === 0) return;\n"
     "  var count = 0;\n"
     "  ipfdocIndex.books.forEach(function (book) {\n"
     "    var hits = null;\n"
     "    words.forEach(function (w) {\n"
-    "      var found = Object.prototype.hasOwnProperty.call(book.words, w) ? book.words[w] : [];\n"
+    "      var found = ipfdocHits(book, w);\n"
     "      hits = hits === null ? found : hits.filter(function (h) { return found.indexOf(h) >= 0; });\n"
     "    });\n"
     "    hits.forEach(function (h) {\n"
@@ -272,20 +284,6 @@ std::string foldername(const std::string& path) {
 // thousands of pages.
 bool haspage(const ipf::Book& book, uint32_t i) {
   return headinginblock(book, i) && book.headoffset(i) < book.file().size();
-}
-
-bool ispunct7(char c) {
-  return (c >= '!' && c <= '/') || (c >= ':' && c <= '@') || (c >= '[' && c <= '`') || (c >= '{' && c <= '~');
-}
-
-// A word as the search page looks it up: case folded, ASCII punctuation
-// taken off both ends.
-std::string indexkey(const std::string& utf8) {
-  std::string k = foldcase(utf8);
-  size_t a = 0, b = k.size();
-  while (a < b && ispunct7(k[a])) ++a;
-  while (b > a && ispunct7(k[b - 1])) --b;
-  return k.substr(a, b - a);
 }
 
 // A page holds a heading and, when they are few and short, its
@@ -593,7 +591,8 @@ bool Exporter::writesearch(const std::vector<LibraryEntry>& library) {
       "<button type=\"submit\">Search</button></p></form>\n"
       "<p id=\"summary\"></p>\n<ul id=\"results\"></ul>\n</main>\n</body>\n</html>\n";
   return write(root_, "search-index.js", "var ipfdocIndex = {\"books\": []};\n") &&
-         write(root_, "search.js", kSearchScript) && write(root_, "search.html", search);
+         write(root_, "search.js",
+               "var ipfdocArabic = " + arabicbases_js() + ";\n" + kQueryKeysScript + kSearchScript) && write(root_, "search.html", search);
 }
 
 Exporter::Outcome Exporter::exportbook(size_t n) {
@@ -767,60 +766,35 @@ std::string Exporter::contents(const ExportBook& b) {
 }
 
 // The book's part of search-index.js: its folder, titles, the page of each
-// heading, and each word (the key the search page looks up) with the
-// headings that hold it in their text or title.
+// heading, and each key (reader/fulltext/indexwords.h) with the headings
+// that hold it in their text, as `ipfdoc text` shows it, or their title.
 void Exporter::wordindex(const ExportBook& b, std::string& js) {
   const ipf::Book& book = b.open->book;
   const uint32_t count = book.headcount();
-  const size_t nwords = book.words().size();
-  // The headings of each dictionary word, counted and then filled in one
-  // array: four bytes per word and heading.
-  std::vector<uint32_t> start(nwords + 1), lastseen(nwords, 0);
-  std::vector<uint32_t> places;
-  for (int pass = 0; pass < 2; ++pass) {
-    std::fill(lastseen.begin(), lastseen.end(), 0);
-    std::vector<uint32_t> fill(start.begin(), start.end() - 1);
-    for (uint32_t i = 0; i < count; ++i) {
-      ipf::Sections secs = book.heading(i).sections;
-      for (uint32_t k = 0; k < secs.count; ++k) {
-        ipf::SectionReader r(book.section(secs.number(book, k)));
-        for (ipf::Token t = r.next(); t.kind != ipf::Token::End; t = r.next()) {
-          if (t.kind != ipf::Token::Word || !t.known || t.word >= nwords || lastseen[t.word] == i + 1)
-            continue;
-          lastseen[t.word] = i + 1;
-          if (pass == 0)
-            ++start[t.word + 1];
-          else if (fill[t.word] < start[t.word + 1])  // a book rewritten meanwhile may list more
-            places[fill[t.word]++] = i;
-        }
-      }
-    }
-    if (pass == 0) {
-      for (size_t w = 0; w < nwords; ++w) start[w + 1] += start[w];
-      places.resize(start[nwords]);
-    }
-  }
-  // Words that fold to the same key share it; title words are added.
-  std::map<std::string, std::vector<uint32_t>> keys;  // key -> dictionary words
-  for (size_t w = 0; w < nwords; ++w)
-    if (start[w + 1] > start[w]) {
-      std::string key = indexkey(b.words[w]);
-      if (!key.empty()) keys[key].push_back(uint32_t(w));
-    }
-  std::map<std::string, std::vector<uint32_t>> titlewords;  // key -> headings
-  for (uint32_t i = 0; i < count; ++i) {
-    const std::string& title = b.titles[i];
-    size_t from = title.find("  ") + 2;
-    while (from < title.size()) {
-      size_t end = title.find(' ', from);
-      if (end == std::string::npos) end = title.size();
-      std::string key = indexkey(title.substr(from, end - from));
-      if (!key.empty()) {
-        keys[key];
-        titlewords[key].push_back(i);
-      }
-      from = end + 1;
-    }
+  std::map<std::string, std::vector<uint32_t>, std::less<>> keys;
+  uint32_t heading = 0;
+  auto add = [&](std::string_view key) {
+    auto at = keys.find(key);
+    if (at == keys.end()) at = keys.emplace(std::string(key), std::vector<uint32_t>()).first;
+    if (at->second.empty() || at->second.back() != heading) at->second.push_back(heading);
+  };
+  const Dictionary words = convertwords(book, b.open->codepage.get());
+  Layout layout(book, words, Layout::kUnbounded);
+  // A heading's text is taken a part at a time: its expansion may be far
+  // larger than the book.
+  layout.onspill([&](std::string& out) {
+    eachkey(searchfold(out, true), add);
+    out.clear();
+  });
+  std::string out;
+  for (heading = 0; heading < count; ++heading) {
+    const std::string& title = b.titles[heading];
+    const size_t number = title.find("  ");
+    eachkey(searchfold(number == std::string::npos ? title : title.substr(number + 2), true), add);
+    if (!haspage(book, heading)) continue;
+    out.clear();
+    layout.heading(heading, out);
+    eachkey(searchfold(out, true), add);
   }
 
   js += "ipfdocIndex.books.push({\"dir\": " + jsstring(b.entry.folder) +
@@ -833,19 +807,8 @@ void Exporter::wordindex(const ExportBook& b, std::string& js) {
   for (uint32_t i = 0; i < count; ++i)
     js += (i ? "," : "") + (b.pages[i] == kNoPage ? std::string("-1") : std::to_string(b.pages[i]));
   js += "],\n\"words\": {";
-  std::vector<uint32_t> headings;
   bool firstkey = true;
-  for (const auto& [key, ws] : keys) {
-    headings.clear();
-    for (uint32_t w : ws)
-      headings.insert(headings.end(), places.begin() + start[w], places.begin() + start[w + 1]);
-    auto t = titlewords.find(key);
-    if (t != titlewords.end()) headings.insert(headings.end(), t->second.begin(), t->second.end());
-    // One word's headings are in order already; several sources merge.
-    if (ws.size() > 1 || t != titlewords.end()) {
-      std::sort(headings.begin(), headings.end());
-      headings.erase(std::unique(headings.begin(), headings.end()), headings.end());
-    }
+  for (const auto& [key, headings] : keys) {
     js += firstkey ? "\n" : ",\n";
     js += jsstring(key);
     js += ": [";

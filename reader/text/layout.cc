@@ -62,6 +62,7 @@ Layout::Layout(const ipf::Book& book, const Dictionary& words, size_t width)
       slack_(words.size() == 0 || words.text.size() >= words.start.back() + Dictionary::kSlack),
       width_(width == kUnbounded ? size_t(1) << 40 : std::max<size_t>(width, 10)),
       aligned_(width != kUnbounded) {
+  reader_.openlinks(aligned_);
   wordcells_.reserve(words.size());
   for (size_t k = 0; k < words.size(); ++k) {
     std::string_view w = words.word(k);
@@ -78,6 +79,7 @@ void Layout::heading(uint32_t i, std::string& out) {
   started_ = lastblank_ = false;
   align_ = 0;
   opened_.clear();
+  stopped_ = false;
   dest_ = &out;
   reader_.heading(i, *this);
   endline();

@@ -75,8 +75,13 @@ class Layout : private DocSink {
   Layout(const ipf::Book& book, const Dictionary& words, size_t width);
 
   // The text as the search reads it: lines as long as they come (no
-  // wrapping, nothing centred or aligned), every character as shown.
+  // wrapping, nothing centred or aligned), every character as shown, and
+  // the headings that automatic links open left to themselves.
   static constexpr size_t kUnbounded = 0;
+
+  // Ends the heading being laid out after its current section: for a
+  // search that found what it looks for.
+  void stop() { stopped_ = true; }
 
   // Appends the text of heading i's sections to `out`, one line after
   // another, each ended by LF.
@@ -106,6 +111,7 @@ class Layout : private DocSink {
   void appwindow(const std::string& object, const std::string& module) override;
   void openstart(uint32_t target) override;
   void openend(uint32_t target) override;
+  bool stopped() const override { return stopped_; }
 
   // `slack`: Dictionary::kSlack bytes may be read past the text.
   void word(std::string_view text, size_t width, bool space, bool slack = false);
@@ -128,6 +134,7 @@ class Layout : private DocSink {
   std::vector<uint32_t> wordcells_;
   size_t width_;
   bool aligned_;          // lines centred and aligned (not for the search)
+  bool stopped_ = false;
   TextBuffer out_;        // the heading's text so far
   size_t linestart_ = 0;  // where the current line starts in it
   size_t column_ = 0;     // its width in cells

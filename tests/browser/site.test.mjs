@@ -111,6 +111,12 @@ const results = await page.evaluate(() =>
 if (results.length === 0) fail(`search.html?q=${query} finds nothing`);
 for (const r of results)
   if (!fs.existsSync(fileURLToPath(new URL(r.href)))) fail(`search result ${r.href} leads nowhere`);
+// What the reader types is cut into the keys that the word indexes hold
+// (reader/fulltext/indexwords.h): punctuation parts words, '_' does not,
+// Japanese goes by pairs, Arabic forms fold to their letters.
+const keys = await page.evaluate(() => ipfdocKeys('Klondike;WPProgram WM_COMMAND ヘルプ \uFEDF\uFE8D \u00DCber'));
+const want = ['klondike', 'wpprogram', 'wm_command', 'ヘル', 'ルプ', '\u0644\u0627', '\u00FCber'];
+if (JSON.stringify(keys) !== JSON.stringify(want)) fail(`query keys ${JSON.stringify(keys)}, not ${JSON.stringify(want)}`);
 
 // The same site from a web server: every page loads with no error and no
 // failed request (a missing icon would be one), and the search works.
