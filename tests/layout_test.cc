@@ -398,8 +398,8 @@ TEST(FullText, FindsWhatTheTextShows) {
   struct SearchCase {
     std::string pattern, want;
   } cases[] = {
-      {"17. Subclassing", "0:BOOK:1\n"}, {"x=1;", "0:BOOK:1\n"},    {"one two", "0:BOOK:1\n"},
-      {"one\u00a0two", "0:BOOK:1\n"},    {"zebra", "0:BOOK:1\n"},   {"see zebra", "1:BOOK:0\n"},
+      {"17. Subclassing", "0:BOOK:1\n"}, {"x=1;", "0:BOOK:1\n"},  {"one two", "0:BOOK:1\n"},
+      {"one\u00a0two", "0:BOOK:1\n"},    {"zebra", "0:BOOK:1\n"}, {"see zebra", "1:BOOK:0\n"},
   };
   for (const SearchCase& c : cases) EXPECT_EQ(searchbook(b, {"-c"}, c.pattern), c.want) << c.pattern;
 }
@@ -411,7 +411,7 @@ TEST(FullText, ArabicFormsMatchTheirLetters) {
   BookBuilder b;
   b.codepage = 864;
   b.heading(1, "A", b.text().say("\xE4\xC7"));  // lam (initial form), alef
-  b.heading(1, "B", b.text().say("\x9D"));       // the lam-alef ligature
+  b.heading(1, "B", b.text().say("\x9D"));      // the lam-alef ligature
   b.heading(1, "C", b.text().say("\xC8\xC7"));  // beh, alef
   EXPECT_EQ(searchbook(b, {"-c"}, "\u0644\u0627"), "0:BOOK:2\n");
   EXPECT_EQ(searchbook(b, {"-c"}, "\uFEDF\uFE8D"), "0:BOOK:2\n");

@@ -184,9 +184,9 @@ std::string longestrun(const std::string& pattern) {
   std::string best, run;
   const std::string text = pattern + ' ';
   for (size_t k = 0; k < text.size(); ++k) {
-    const bool lamalef = text.compare(k, 3, "\xD9\x84\xD8") == 0 && k + 3 < text.size() &&
-                         (text[k + 3] == '\xA2' || text[k + 3] == '\xA3' || text[k + 3] == '\xA5' ||
-                          text[k + 3] == '\xA7');
+    const bool lamalef =
+        text.compare(k, 3, "\xD9\x84\xD8") == 0 && k + 3 < text.size() &&
+        (text[k + 3] == '\xA2' || text[k + 3] == '\xA3' || text[k + 3] == '\xA5' || text[k + 3] == '\xA7');
     if (text[k] != ' ' && !lamalef) {
       run += text[k];
       continue;
@@ -338,8 +338,9 @@ void searchbook(const std::string& path, const Query& q, Folds& folds, BookResul
   };
   Dictionary folded;
   if (!fold) folded = foldwords(text().words(), cases);
-  Candidates candidates = fold ? Candidates(book, *fold, shown ? std::string_view(runbytes) : std::string_view())
-                               : Candidates(book, folded, q.run);
+  Candidates candidates =
+      fold ? Candidates(book, *fold, shown ? std::string_view(runbytes) : std::string_view())
+           : Candidates(book, folded, q.run);
   // Without -l every heading is looked at: the words are worked out in
   // one pass, in the dictionary's order, rather than as headings list them.
   if (!q.request.list && shown) candidates.all();
@@ -357,15 +358,16 @@ void searchbook(const std::string& path, const Query& q, Folds& folds, BookResul
     if (!titlemay && !textmay) continue;
     const bool intext = textmay && text().match(i);
     const std::string utf8title = b->text(h.title, h.titlesize);
-    const bool intitle = !intext && titlemay &&
-                         find(searchfold(collapse(utf8title), cases), q.pattern, q.request.whole) != std::string::npos;
+    const bool intitle =
+        !intext && titlemay &&
+        find(searchfold(collapse(utf8title), cases), q.pattern, q.request.whole) != std::string::npos;
     if (!intext && !intitle) continue;
     ++count;
     if (q.request.list) break;
     if (q.request.count) continue;
-    const std::string snip =
-        intext ? snippet(matcher->window().text(), matcher->window().at, matcher->window().length, q.request.colour)
-               : "";
+    const std::string snip = intext ? snippet(matcher->window().text(), matcher->window().at,
+                                              matcher->window().length, q.request.colour)
+                                    : "";
     if (q.request.json)
       r.out += "{\"book\":" + jsonstring(utf8name(path)) + ",\"heading\":" + std::to_string(i + 1) +
                ",\"title\":" + jsonstring(utf8title) + ",\"snippet\":" + jsonstring(snip) + "}\n";

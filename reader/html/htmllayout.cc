@@ -71,13 +71,7 @@ void HtmlLayout::heading(uint32_t i, std::string& out) {
 // The state a heading's text starts in.
 void HtmlLayout::reset() {
   gap_ = centre_ = false;
-  margin_ = right_ = 0;
-  pre_ = Pre::None;
-  align_ = style_ = fg_ = bg_ = emcolour_ = 0;
-  mono_ = hide_ = false;
-  href_.clear();
-  linknote_.clear();
-  linktitle_ = UINT32_MAX;
+  s_ = State();
 }
 
 std::string HtmlLayout::titlelink(uint32_t target) const {
@@ -97,8 +91,7 @@ void HtmlLayout::openskipped(uint32_t target) {
 
 void HtmlLayout::openstart(uint32_t target) {
   closeblock();
-  opened_.push_back(Saved{margin_, right_, mono_, hide_, pre_, align_, style_, fg_, bg_, emcolour_, href_,
-                          linknote_, linktitle_});
+  opened_.push_back(s_);
   reset();
   *out_ += "<div class=\"opened\">\n<p class=\"opened\">" + titlelink(target) + "</p>\n";
 }
@@ -107,21 +100,8 @@ void HtmlLayout::openend(uint32_t) {
   closeblock();
   *out_ += "</div>\n";
   if (opened_.empty()) return;
-  const Saved s = opened_.back();
+  s_ = opened_.back();
   opened_.pop_back();
-  margin_ = s.margin;
-  right_ = s.right;
-  mono_ = s.mono;
-  hide_ = s.hide;
-  pre_ = s.pre;
-  align_ = s.align;
-  style_ = s.style;
-  fg_ = s.fg;
-  bg_ = s.bg;
-  emcolour_ = s.emcolour;
-  href_ = s.href;
-  linknote_ = s.note;
-  linktitle_ = s.linktitle;
   gap_ = true;
 }
 
@@ -149,7 +129,7 @@ void HtmlLayout::word(uint32_t w, bool known, bool space) {
 void HtmlLayout::blanks(size_t n) {
   n += pendingspace_ ? 1 : 0;
   pendingspace_ = false;
-  if (pre_ == Pre::None) {
+  if (s_.pre == Pre::None) {
     // White space in a flowing line shows as one blank.
     if (open_ && !block_.empty() && block_.back() != ' ') block_ += ' ';
     column_ += n;
@@ -161,18 +141,18 @@ void HtmlLayout::blanks(size_t n) {
 }
 
 void HtmlLayout::centre() {
-  if (pre_ != Pre::None) return;
+  if (s_.pre != Pre::None) return;
   if (open_) closeblock();
   centre_ = true;
 }
 
 void HtmlLayout::linebreak() {
-  if (pre_ != Pre::None || column_ > first_) endline();
+  if (s_.pre != Pre::None || column_ > first_) endline();
   centre_ = false;
 }
 
 void HtmlLayout::paragraph() {
-  if (pre_ != Pre::None) {
+  if (s_.pre != Pre::None) {
     // A blank line inside the block.
     if (open_ && !block_.empty()) {
       closeinline();
@@ -210,7 +190,7 @@ void HtmlLayout::openblock() {
   if (open_) return;
   open_ = true;
   block_.clear();
-  first_ = hang_ = nexthang_ = column_ = pre_ == Pre::None ? margin_ : 0;
+  first_ = hang_ = nexthang_ = column_ = s_.pre == Pre::None ? s_.margin : 0;
 }
 
 void HtmlLayout::closeblock() {
@@ -221,14 +201,14 @@ void HtmlLayout::closeblock() {
   while (!block_.empty() && (block_.back() == ' ' || block_.back() == '\n')) block_.pop_back();
   if (block_.empty()) return;
   std::string& out = *out_;
-  const std::string right = right_ ? ";margin-inline-end:" + ch(right_) : "";
-  if (pre_ == Pre::Example) {
-    out += "<pre class=\"x\" style=\"margin-inline-start:" + ch(margin_) + right + "\">";
+  const std::string right = s_.right ? ";margin-inline-end:" + ch(s_.right) : "";
+  if (s_.pre == Pre::Example) {
+    out += "<pre class=\"x\" style=\"margin-inline-start:" + ch(s_.margin) + right + "\">";
     out += block_;
     out += "</pre>\n";
-  } else if (pre_ == Pre::Lines) {
-    const char* align = align_ == 4 ? ";text-align:center" : align_ == 2 ? ";text-align:right" : "";
-    out += "<pre class=\"u\" style=\"margin-inline-start:" + ch(margin_) + right + align + "\">";
+  } else if (s_.pre == Pre::Lines) {
+    const char* align = s_.align == 4 ? ";text-align:center" : s_.align == 2 ? ";text-align:right" : "";
+    out += "<pre class=\"u\" style=\"margin-inline-start:" + ch(s_.margin) + right + align + "\">";
     out += block_;
     out += "</pre>\n";
   } else {
@@ -236,7 +216,7 @@ void HtmlLayout::closeblock() {
     if (gap_) out += " g";
     if (centre_) out += " c";
     out += "\"";
-    if (hang_ || first_ || right_) {
+    if (hang_ || first_ || s_.right) {
       out += " style=\"padding-inline-start:" + ch(hang_);
       if (first_ != hang_)
         out += ";text-indent:" + (first_ < hang_ ? "-" + ch(hang_ - first_) : ch(first_ - hang_));
@@ -252,7 +232,7 @@ void HtmlLayout::closeblock() {
 }
 
 void HtmlLayout::endline() {
-  if (pre_ == Pre::None) {
+  if (s_.pre == Pre::None) {
     closeblock();
     return;
   }
@@ -267,8 +247,8 @@ void HtmlLayout::endline() {
 // column of that width and the block's other lines hang at m; past the pen
 // the block goes on (or, with `newline`, a new one starts at m).
 void HtmlLayout::setmargin(size_t m, bool newline) {
-  margin_ = m;
-  if (pre_ != Pre::None) return;
+  s_.margin = m;
+  if (s_.pre != Pre::None) return;
   if (!open_ || block_.empty()) {
     if (open_) first_ = hang_ = nexthang_ = column_ = m;
     return;
@@ -302,49 +282,49 @@ void HtmlLayout::margin(Margin kind, size_t cells) {
       break;
     case Margin::LeftLine:
       closeblock();
-      margin_ = cells;
+      s_.margin = cells;
       break;
     case Margin::LeftIfPast:
       setmargin(cells, true);
       break;
     case Margin::AtPen:
-      setmargin(open_ ? column_ + (pendingspace_ ? 1 : 0) : margin_, false);
+      setmargin(open_ ? column_ + (pendingspace_ ? 1 : 0) : s_.margin, false);
       break;
   }
 }
 
 void HtmlLayout::rightmargin(size_t cells) {
-  if (cells == right_) return;
+  if (cells == s_.right) return;
   closeblock();
-  right_ = cells;
+  s_.right = cells;
 }
 
 void HtmlLayout::block(Block kind, uint8_t align) {
   if (kind == Block::Flow) {
     closeblock();
-    pre_ = Pre::None;
-    align_ = 0;
+    s_.pre = Pre::None;
+    s_.align = 0;
     return;
   }
   bool content = open_ && !block_.empty();
   closeblock();
   gap_ = gap_ || content;
-  pre_ = kind == Block::Example ? Pre::Example : Pre::Lines;
-  align_ = kind == Block::Lines ? align : 0;
+  s_.pre = kind == Block::Example ? Pre::Example : Pre::Lines;
+  s_.align = kind == Block::Lines ? align : 0;
 }
 
-void HtmlLayout::emphasis(uint8_t style) { style_ = style; }
+void HtmlLayout::emphasis(uint8_t style) { s_.style = style; }
 
 void HtmlLayout::font(uint8_t index) {
-  mono_ = index < monofont_.size() && monofont_[index];
-  style_ = 0;
+  s_.mono = index < monofont_.size() && monofont_[index];
+  s_.style = 0;
 }
 
 void HtmlLayout::colour(uint8_t which, uint8_t index) {
-  (which == 0x13 ? fg_ : which == 0x14 ? bg_ : emcolour_) = index;
+  (which == 0x13 ? s_.fg : which == 0x14 ? s_.bg : s_.emcolour) = index;
 }
 
-void HtmlLayout::hidden(bool start) { hide_ = start; }
+void HtmlLayout::hidden(bool start) { s_.hide = start; }
 
 void HtmlLayout::appwindow(const std::string& object, const std::string& module) {
   closeblock();
@@ -354,33 +334,34 @@ void HtmlLayout::appwindow(const std::string& object, const std::string& module)
 }
 
 void HtmlLayout::linkstart(const Link& link) {
-  href_.clear();
-  linknote_.clear();
-  linktitle_ = UINT32_MAX;
+  s_.href.clear();
+  s_.linknote.clear();
+  s_.linktitle = UINT32_MAX;
   if (link.resolved()) {
-    href_ = targets_.heading(link.heading);
-    linktitle_ = link.heading;
+    s_.href = targets_.heading(link.heading);
+    s_.linktitle = link.heading;
   } else if (link.kind == Link::External) {
     std::string name;
-    targets_.external(link.book, link.id, href_, name);
-    if (href_.empty() && !name.empty()) linknote_ = "<span class=\"book\">(" + htmlescape(name) + ")</span>";
+    targets_.external(link.book, link.id, s_.href, name);
+    if (s_.href.empty() && !name.empty())
+      s_.linknote = "<span class=\"book\">(" + htmlescape(name) + ")</span>";
   }
 }
 
 void HtmlLayout::linkend() {
-  href_.clear();
-  linktitle_ = UINT32_MAX;
-  if (!linknote_.empty()) {
+  s_.href.clear();
+  s_.linktitle = UINT32_MAX;
+  if (!s_.linknote.empty()) {
     pendingspace_ = true;
-    text(linknote_, 0, true);
-    linknote_.clear();
+    text(s_.linknote, 0, true);
+    s_.linknote.clear();
   }
 }
 
 void HtmlLayout::picture(const PicturePlace& p, const Link&) {
   // What the picture stands for: the heading it leads to, else the one it
   // stands in.
-  std::string alt = targets_.title(linktitle_ != UINT32_MAX ? linktitle_ : heading_);
+  std::string alt = targets_.title(s_.linktitle != UINT32_MAX ? s_.linktitle : heading_);
   const size_t number = alt.find("  ");  // the title without its number
   if (number != std::string::npos) alt.erase(0, number + 2);
   std::string img = targets_.picture(p.offset, alt.empty() ? "picture" : alt);
@@ -388,7 +369,7 @@ void HtmlLayout::picture(const PicturePlace& p, const Link&) {
     text("<span class=\"pic\">" + img + "</span>", 1, true);
     return;
   }
-  if (!href_.empty()) img = "<a href=\"" + href_ + "\">" + img + "</a>";
+  if (!s_.href.empty()) img = "<a href=\"" + s_.href + "\">" + img + "</a>";
   closeblock();
   const char* where = p.centred() ? "c" : p.right() ? "r" : "l";
   *out_ += std::string("<div class=\"pic ") + where + "\">" + img + "</div>\n";
@@ -406,30 +387,30 @@ static std::string spanclasses(uint8_t fg, uint8_t bg, uint8_t em, bool hide) {
 }
 
 bool HtmlLayout::sameinline() const {
-  const bool mono = mono_ && pre_ != Pre::Example;  // an example is monospace already
-  return openhref_ == href_ && openmono_ == mono && openstyle_ == style_ &&
-         openspan_ == spanclasses(fg_, bg_, emcolour_, hide_);
+  const bool mono = s_.mono && s_.pre != Pre::Example;  // an example is monospace already
+  return openhref_ == s_.href && openmono_ == mono && openstyle_ == s_.style &&
+         openspan_ == spanclasses(s_.fg, s_.bg, s_.emcolour, s_.hide);
 }
 
 void HtmlLayout::syncinline() {
   if (sameinline()) return;
-  const bool mono = mono_ && pre_ != Pre::Example;
+  const bool mono = s_.mono && s_.pre != Pre::Example;
   closeinline();
   std::string& b = block_;
-  const std::string span = spanclasses(fg_, bg_, emcolour_, hide_);
-  if (!href_.empty()) b += "<a href=\"" + href_ + "\">";
+  const std::string span = spanclasses(s_.fg, s_.bg, s_.emcolour, s_.hide);
+  if (!s_.href.empty()) b += "<a href=\"" + s_.href + "\">";
   if (!span.empty()) {
     b += "<span class=\"" + span + "\"";
-    if (hide_) b += " title=\"Shown when the application asks for it\"";
+    if (s_.hide) b += " title=\"Shown when the application asks for it\"";
     b += ">";
   }
   if (mono) b += "<code>";
-  if (style_ & 2) b += "<b>";
-  if (style_ & 1) b += "<i>";
-  if (style_ & 4) b += "<u>";
-  openhref_ = href_;
+  if (s_.style & 2) b += "<b>";
+  if (s_.style & 1) b += "<i>";
+  if (s_.style & 4) b += "<u>";
+  openhref_ = s_.href;
   openmono_ = mono;
-  openstyle_ = style_;
+  openstyle_ = s_.style;
   openspan_ = span;
 }
 

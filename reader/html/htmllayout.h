@@ -122,34 +122,30 @@ class HtmlLayout : private DocSink {
   bool gap_ = false;     // a paragraph break came before it
   bool centre_ = false;
 
-  // The state the text is in.
-  size_t margin_ = 0;
-  size_t right_ = 0;  // the right margin
+  // The state the text is in, which a heading opened in place starts
+  // afresh and gives back.
+  enum class Pre { None, Lines, Example };
+  struct State {
+    size_t margin = 0;
+    size_t right = 0;  // the right margin
+    Pre pre = Pre::None;
+    uint8_t align = 0;
+    uint8_t style = 0;  // emphasis: 1 italic, 2 bold, 4 underline
+    bool mono = false;
+    uint8_t fg = 0, bg = 0, emcolour = 0;  // colour indexes, 0 the default
+    bool hide = false;
+    std::string href;                 // the link being read, "" outside links
+    uint32_t linktitle = UINT32_MAX;  // the heading it leads to
+    std::string linknote;             // shown after the link's text ends
+  };
+  State s_;
+  std::vector<State> opened_;
   bool pendingspace_ = false;
-  enum class Pre { None, Lines, Example } pre_ = Pre::None;
-  uint8_t align_ = 0;
-  uint8_t style_ = 0;  // emphasis: 1 italic, 2 bold, 4 underline
-  bool mono_ = false;
-  uint8_t fg_ = 0, bg_ = 0, emcolour_ = 0;  // colour indexes, 0 the default
-  bool hide_ = false;
-  std::string href_;                 // the link being read, "" outside links
-  uint32_t linktitle_ = UINT32_MAX;  // the heading it leads to
-  std::string linknote_;             // shown after the link's text ends
   // What the open inline tags say.
   uint8_t openstyle_ = 0;
   bool openmono_ = false;  // a <code> is open
   std::string openhref_;
   std::string openspan_;  // the classes of an open <span>
-  // The state of each heading that an opened one is shown in.
-  struct Saved {
-    size_t margin, right;
-    bool mono, hide;
-    Pre pre;
-    uint8_t align, style, fg, bg, emcolour;
-    std::string href, note;
-    uint32_t linktitle;
-  };
-  std::vector<Saved> opened_;
 };
 
 }  // namespace ipfdoc

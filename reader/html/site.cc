@@ -38,10 +38,9 @@
 #include <tuple>
 
 #include "reader/commands.h"
+#include "reader/dictionary.h"
 #include "reader/fold.h"
 #include "reader/fulltext/indexwords.h"
-#include "reader/text/layout.h"
-#include "reader/dictionary.h"
 #include "reader/html/htmllayout.h"
 #include "reader/json.h"
 #include "reader/names.h"
@@ -51,6 +50,7 @@
 #include "reader/picture.h"
 #include "reader/png.h"
 #include "reader/survey.h"
+#include "reader/text/layout.h"
 
 namespace ipfdoc {
 
@@ -592,7 +592,8 @@ bool Exporter::writesearch(const std::vector<LibraryEntry>& library) {
       "<p id=\"summary\"></p>\n<ul id=\"results\"></ul>\n</main>\n</body>\n</html>\n";
   return write(root_, "search-index.js", "var ipfdocIndex = {\"books\": []};\n") &&
          write(root_, "search.js",
-               "var ipfdocArabic = " + arabicbases_js() + ";\n" + kQueryKeysScript + kSearchScript) && write(root_, "search.html", search);
+               "var ipfdocArabic = " + arabicbases_js() + ";\n" + kQueryKeysScript + kSearchScript) &&
+         write(root_, "search.html", search);
 }
 
 Exporter::Outcome Exporter::exportbook(size_t n) {
