@@ -124,20 +124,20 @@ void searchedbooks(const std::string& path, std::vector<FileId>& inputs) {
 int runcli(int argc, char** argv, std::FILE* out, std::FILE* err) {
   auto fail = [&](const std::string& what) {
     std::fprintf(err, "ipfdoc: %s\n", printable(what).c_str());
-    return 2;
+    return kTrouble;
   };
   if (argc < 2) {
     std::fputs(kUsage, err);
-    return 2;
+    return kTrouble;
   }
   std::string command = argv[1];
   if (command == "-h" || command == "--help") {
     std::fputs(kUsage, out);
-    return 0;
+    return kDone;
   }
   if (command == "--version") {
     std::fputs(kVersion, out);
-    return 0;
+    return kDone;
   }
   const char* usage = command == "info"     ? kInfoUsage
                       : command == "toc"    ? kTocUsage
@@ -229,7 +229,7 @@ int runcli(int argc, char** argv, std::FILE* out, std::FILE* err) {
         break;
       case 'h':
         std::fputs(usage, out);
-        return 0;
+        return kDone;
       case ':':
         return fail(std::string("option '") + subargv[optind - 1] + "' needs a value");
       default:
@@ -241,7 +241,7 @@ int runcli(int argc, char** argv, std::FILE* out, std::FILE* err) {
   if (s.args.empty() || ((command == "toc" || command == "images") && s.args.size() != 1) ||
       (issearch && s.args.size() < 2)) {
     std::fputs(usage, err);
-    return 2;
+    return kTrouble;
   }
   if (issearch && s.search.list && s.search.count) return fail("-l and -c cannot be given together");
   auto report = [&](const Messages& messages) {
@@ -251,7 +251,7 @@ int runcli(int argc, char** argv, std::FILE* out, std::FILE* err) {
     std::string folder = !s.output.empty() ? s.output : command == "html" ? "html" : ".";
     std::string text;
     Messages messages;
-    int status = 2;
+    int status = kTrouble;
     try {
       status = command == "html" ? html(s.args, folder, s.codepage, messages)
                                  : images(s.args[0], folder, text, messages);
@@ -308,7 +308,7 @@ int runcli(int argc, char** argv, std::FILE* out, std::FILE* err) {
 
   std::string text;
   Messages messages;
-  int status = 0;
+  int status = kDone;
   try {
     if (command == "info") {
       status = info(s.args, s.json, s.codepage, text, messages);
@@ -331,7 +331,7 @@ int runcli(int argc, char** argv, std::FILE* out, std::FILE* err) {
     // What was written stays incomplete; with -o nothing is left.
     std::string().swap(text);
     messages.lines.push_back("out of memory");
-    status = 2;
+    status = kTrouble;
   }
   report(messages);
   if (s.output.empty()) {
@@ -342,9 +342,9 @@ int runcli(int argc, char** argv, std::FILE* out, std::FILE* err) {
     return writeok ? status : fail("cannot write the output: " + writeerror);
   }
   // A search that found nothing (1) still leaves its empty output.
-  if (status == 2 || !writeok) {
+  if (status == kTrouble || !writeok) {
     output.abandon();
-    return status == 2 && writeok ? 2 : fail(s.output + ": " + writeerror);
+    return status == kTrouble && writeok ? kTrouble : fail(s.output + ": " + writeerror);
   }
   std::string error;
   if (!output.commit(error)) return fail(s.output + ": " + error);

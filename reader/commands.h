@@ -9,12 +9,9 @@
 #include <string>
 #include <vector>
 
-namespace ipfdoc {
+#include "reader/status.h"
 
-struct Messages {
-  std::vector<std::string> lines;  // "FILE: what is wrong"
-  void add(const std::string& file, const std::string& what) { lines.push_back(file + ": " + what); }
-};
+namespace ipfdoc {
 
 // What `ipfdoc text` is asked for.
 struct TextRequest {

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <map>
 
+#include "reader/status.h"
 #include "reader/survey.h"
 
 namespace ipfdoc {
@@ -47,11 +48,9 @@ bool readsany(const std::string& path) {
 
 bool reportdamage(const OpenBook& b, Messages& messages, bool sections) {
   size_t problems = structuralproblems(b.book, sections ? Depth::Sections : Depth::Tables).size();
-  if (problems)
-    messages.add(b.path, "damaged: " + std::to_string(problems) + (problems == 1 ? " problem" : " problems") +
-                             " (see ipfdoc info)");
+  if (problems) messages.add(b.path, say::damaged(problems));
   bool changed = b.file.changed();
-  if (changed) messages.add(b.path, "changed while it was read: what was shown may be incomplete");
+  if (changed) messages.add(b.path, say::kChanged);
   return problems || changed;
 }
 
@@ -63,35 +62,33 @@ std::unique_ptr<OpenBook> openbook(const std::string& path, int codepage, std::s
     return nullptr;
   }
   if (S_ISDIR(info.st_mode)) {
-    error = "is a folder, not a help file";
+    error = say::kFolder;
     return nullptr;
   }
   auto b = std::make_unique<OpenBook>();
   b->path = path;
   if (!b->file.open(path, ipf::InFile::Accept::Any, hold)) {
-    error = errno ? std::strerror(errno) : "cannot be read";
+    error = errno ? std::strerror(errno) : say::kUnreadable;
     return nullptr;
   }
   const ipf::Bytes& bytes = b->file.bytes();
   if (bytes.size() == 0) {
-    error = S_ISREG(info.st_mode) && !readsany(path)
-                ? "is empty"
-                : "is not a regular file of help data (its size is unknown)";
+    error = S_ISREG(info.st_mode) && !readsany(path) ? say::kEmpty : say::kNotRegular;
     return nullptr;
   }
   if (!ipf::signature(bytes)) {
-    error = "is not an OS/2 help or book file";
+    error = say::kNotHelp;
     return nullptr;
   }
   b->book = ipf::loadbook(bytes, ipf::Parts::Words, &b->file);
   b->codepagenumber = codepage ? codepage : bookcodepage(b->book);
   b->codepage = pageconverter(b->codepagenumber);
   if (!b->codepage) {
-    b->warning = "code page " + std::to_string(b->codepagenumber) + " cannot be converted here; shown as 850";
+    b->warning = say::nocodepage(b->codepagenumber);
     b->codepage = pageconverter(850);
   }
   if (!b->codepage) {
-    error = "no converter for code page 850 (iconv)";
+    error = say::kNo850;
     return nullptr;
   }
   return b;

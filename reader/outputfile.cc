@@ -9,6 +9,8 @@
 #include <csignal>
 #include <cstring>
 
+#include "reader/status.h"
+
 namespace ipfdoc {
 
 namespace {
@@ -128,9 +130,9 @@ bool NewFile::open(const Folder& folder, const std::string& name, const std::vec
   if (fstat(fd_, &info) != 0) {
     error = std::strerror(errno);
   } else if (!S_ISREG(info.st_mode)) {
-    error = "is not a regular file: not replaced";
+    error = say::kNotReplaced;
   } else if (info.st_nlink > 1) {
-    error = "has other names (hard links): not written through them";
+    error = say::kHardLinks;
   } else if (isinput(info, inputs)) {
     error = kInput;
   } else if (info.st_size > 0 && ftruncate(fd_, 0) != 0) {
@@ -270,7 +272,7 @@ bool Output::open(const std::string& path, const std::vector<FileId>& inputs, st
     return false;
   }
   if (exists && S_ISDIR(info.st_mode)) {
-    error = "is a folder";
+    error = say::kIsFolder;
     return false;
   }
   if (exists && !S_ISREG(info.st_mode)) {

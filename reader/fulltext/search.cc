@@ -396,7 +396,7 @@ std::vector<BookResult> searchbooks(const std::vector<std::string>& paths, const
         searchbook(paths[k], q, folds, results[k]);
       } catch (const std::bad_alloc&) {
         results[k] = BookResult();
-        results[k].messages.add(paths[k], "out of memory");
+        results[k].messages.add(paths[k], say::kOutOfMemory);
         results[k].failed = true;
       }
     }
@@ -420,8 +420,8 @@ int search(const std::vector<std::string>& paths, const SearchRequest& request, 
            Messages& messages) {
   std::string pattern = collapse(searchfold(request.pattern, !request.exact));
   if (pattern.empty()) {
-    messages.add("search", "the pattern is empty");
-    return 2;
+    messages.add("search", say::kEmptyPattern);
+    return kTrouble;
   }
   const Query q{request, pattern, longestrun(pattern)};
   const ipf::ManyBooks run;
@@ -451,7 +451,7 @@ int search(const std::vector<std::string>& paths, const SearchRequest& request, 
     any = any || r.found;
   }
   for (; w < walks.size(); ++w) add(walks[w].second);
-  return failed ? 2 : any ? 0 : 1;
+  return failed ? kTrouble : any ? kDone : kNoMatch;
 }
 
 }  // namespace ipfdoc

@@ -23,17 +23,17 @@ int images(const std::string& path, const std::string& folder, std::string& out,
   std::unique_ptr<OpenBook> b = openbook(path, 0, error);
   if (!b) {
     messages.add(path, error);
-    return 2;
+    return kTrouble;
   }
   Folder pictures;
   if (!pictures.make(folder, error)) {
     messages.add(folder, error);
-    return 2;
+    return kTrouble;
   }
   std::vector<FileId> inputs;
   FileId id;
   if (regularfileid(path, id)) inputs.push_back(id);
-  int status = 0;
+  int status = kDone;
   const ipf::Book& book = b->book;
   PictureBudget budget(book.file().size());
   std::string png;
@@ -43,20 +43,19 @@ int images(const std::string& path, const std::string& folder, std::string& out,
     const std::string file = pictures.path(picturename(offset));
     const uint32_t refused = budget.refused();
     if (!decodepicture(book.file(), at, picture, error, &budget)) {
-      if (budget.refused() == refused)
-        messages.add(path, "picture at offset " + std::to_string(offset) + ": " + error);
-      status = 2;
+      if (budget.refused() == refused) messages.add(path, say::picture(offset, error));
+      status = kTrouble;
       continue;
     }
     png.clear();
     if (!encodepng(picture, png, error)) {
-      messages.add(path, "picture at offset " + std::to_string(offset) + ": " + error);
-      status = 2;
+      messages.add(path, say::picture(offset, error));
+      status = kTrouble;
       continue;
     }
     if (!writenew(pictures, picturename(offset), png, inputs, error)) {
       messages.add(file, error);
-      return 2;
+      return kTrouble;
     }
     char line[64];
     std::snprintf(line, sizeof line, "%" PRIu32 " %" PRIu32 "x%" PRIu32 " %u ", offset, picture.width,
@@ -64,7 +63,7 @@ int images(const std::string& path, const std::string& folder, std::string& out,
     out += line + printable(file) + "\n";
   }
   if (budget.refused()) messages.add(path, overbudget(budget));
-  return reportdamage(*b, messages) ? 2 : status;
+  return reportdamage(*b, messages) ? kTrouble : status;
 }
 
 std::string overbudget(const PictureBudget& budget) {

@@ -442,7 +442,7 @@ class Exporter {
   Messages& messages_;
   std::vector<FileId> inputs_;  // the books: no file of the export replaces one
   std::vector<ExportBook> books_;
-  int status_ = 0;
+  int status_ = kDone;
   // Pictures of the book being exported: offset -> its markup.
   std::map<uint32_t, std::string> pictures_;
   std::optional<PictureBudget> budget_;  // of the book being exported
@@ -535,7 +535,7 @@ int Exporter::run(const std::vector<std::string>& paths, int codepage) {
     b.open = openbook(path, codepage, error);
     if (!b.open) {
       messages_.add(path, error);
-      status_ = 2;
+      status_ = kTrouble;
       continue;
     }
     if (!b.open->warning.empty()) messages_.add(path, b.open->warning);
@@ -551,11 +551,11 @@ int Exporter::run(const std::vector<std::string>& paths, int codepage) {
   }
   // When no book can be read, nothing is written: a site already there
   // stays as it was, and none is begun.
-  if (books_.empty()) return 2;
+  if (books_.empty()) return kTrouble;
   std::string error;
   if (!root_.make(dir_, error)) {
     messages_.add(dir_, error);
-    return 2;
+    return kTrouble;
   }
   // The books of an earlier export stay, but for those whose folders the
   // books exported now take.
@@ -567,14 +567,14 @@ int Exporter::run(const std::vector<std::string>& paths, int codepage) {
   }
   for (size_t n = 0; n < books_.size(); ++n) {
     const Outcome outcome = exportbook(n);
-    if (outcome == Outcome::Failed) return 2;
+    if (outcome == Outcome::Failed) return kTrouble;
     if (outcome == Outcome::Written) library.push_back(books_[n].entry);
   }
   std::string manifest;
   for (const LibraryEntry& e : library)
     manifest += e.folder + "\t" + manifestfield(e.file) + "\t" + std::to_string(e.headings) + "\t" +
                 manifestfield(e.title) + "\n";
-  if (!writeindex(library) || !writesearch(library) || !write(root_, kManifest, manifest)) return 2;
+  if (!writeindex(library) || !writesearch(library) || !write(root_, kManifest, manifest)) return kTrouble;
   return status_;
 }
 
@@ -602,9 +602,9 @@ Exporter::Outcome Exporter::exportbook(size_t n) {
   b.open = openbook(b.path, codepage_, error);
   if (!b.open || b.open->book.headcount() != b.entry.headings) {
     // Gone or changed since the first pass: left out, the others go on.
-    messages_.add(b.path, b.open ? "changed while it was read" : error);
+    messages_.add(b.path, b.open ? say::kChangedBetweenPasses : error);
     b.release();
-    status_ = 2;
+    status_ = kTrouble;
     return Outcome::Left;
   }
   prepare(b);
@@ -665,7 +665,7 @@ Exporter::Outcome Exporter::writebook(size_t n) {
   std::string words;
   wordindex(b, words);
   if (budget_->refused()) messages_.add(b.open->path, overbudget(*budget_));
-  if (budget_->refused() || reportdamage(*b.open, messages_)) status_ = 2;
+  if (budget_->refused() || reportdamage(*b.open, messages_)) status_ = kTrouble;
   return write(folder, "words.js", words) && write(folder, "index.html", contents(b)) ? Outcome::Written
                                                                                       : Outcome::Failed;
 }
@@ -834,16 +834,15 @@ std::string Exporter::picture(size_t n, uint32_t offset) {
   const uint32_t refused = budget_->refused();
   if (!decodepicture(book.file(), uint64_t(book.header().imagebase) + offset, p, error, &*budget_) ||
       !encodepng(p, png, error)) {
-    if (budget_->refused() == refused)
-      messages_.add(b.open->path, "picture at offset " + std::to_string(offset) + ": " + error);
-    status_ = 2;
+    if (budget_->refused() == refused) messages_.add(b.open->path, say::picture(offset, error));
+    status_ = kTrouble;
   } else if ((images_.isopen() || images_.inner(*book_, "images", error)) &&
              writenew(images_, picturename(offset), png, inputs_, error)) {
     markup = "<img src=\"images/" + picturename(offset) + "\" width=\"" + std::to_string(p.width) +
              "\" height=\"" + std::to_string(p.height) + "\" alt=\"picture\"/>";
   } else {
     messages_.add(images_.isopen() ? images_.path(picturename(offset)) : book_->path("images"), error);
-    status_ = 2;
+    status_ = kTrouble;
   }
   pictures_[offset] = markup;
   return markup;

@@ -79,15 +79,15 @@ int info(const std::vector<std::string>& paths, bool json, int codepage, std::st
     std::unique_ptr<OpenBook> b = openbook(path, codepage, error);
     if (!b) {
       messages.add(path, error);
-      status = 2;
+      status = kTrouble;
       continue;
     }
     if (!b->warning.empty()) messages.add(path, b->warning);
     Survey s = survey(b->book);
     describe(*b, s, json, out);
-    for (const Problem& p : s.problems) messages.add(path, "damaged: at " + hex(p.offset) + ": " + p.what);
-    if (b->file.changed()) messages.add(path, "changed while it was read: what was shown may be incomplete");
-    if (!s.problems.empty() || b->file.changed()) status = 2;
+    for (const Problem& p : s.problems) messages.add(path, say::damagedat(hex(p.offset), p.what));
+    if (b->file.changed()) messages.add(path, say::kChanged);
+    if (!s.problems.empty() || b->file.changed()) status = kTrouble;
   }
   return status;
 }

@@ -54,12 +54,11 @@ bool select(const OpenBook& b, const TextRequest& request, std::vector<uint32_t>
       last = std::strtoul(end + 1, &end, 10);
     }
     if (digits && !*end && first >= 1 && last < first) {
-      error = "the range '" + s + "' is reversed (the first heading comes first: '" + std::to_string(last) +
-              "-" + std::to_string(first) + "')";
+      error = say::reversed(s, first, last);
       return false;
     }
     if (!digits || *end || first < 1 || last > count) {
-      error = "no heading '" + s + "' (the book has headings 1 to " + std::to_string(count) + ")";
+      error = say::noheading(s, count);
       return false;
     }
     for (unsigned long i = first; i <= last; ++i) add(uint32_t(i - 1));
@@ -74,7 +73,7 @@ bool select(const OpenBook& b, const TextRequest& request, std::vector<uint32_t>
       any = true;
     }
     if (!any) {
-      error = "no heading's title holds '" + t + "'";
+      error = say::notitle(t);
       return false;
     }
   }
@@ -202,13 +201,13 @@ int text(const std::string& path, const TextRequest& request, std::string& out, 
   std::unique_ptr<OpenBook> b = openbook(path, request.codepage, error);
   if (!b) {
     messages.add(path, error);
-    return 2;
+    return kTrouble;
   }
   if (!b->warning.empty() && !request.raw) messages.add(path, b->warning);
   std::vector<uint32_t> chosen;
   if (!select(*b, request, chosen, error)) {
     messages.add(path, error);
-    return 2;
+    return kTrouble;
   }
   const ipf::Book& book = b->book;
   Dictionary words = convertwords(book, request.raw ? nullptr : b->codepage.get());
@@ -248,7 +247,7 @@ int text(const std::string& path, const TextRequest& request, std::string& out, 
   // made once.
   if (request.flush) out.reserve(out.size() + 2 * kFlushAt);
   inchunks(chosen.size(), width, book, words, b->codepage->number(), layoutchunk, emit);
-  return reportdamage(*b, messages) ? 2 : 0;
+  return reportdamage(*b, messages) ? kTrouble : kDone;
 }
 
 }  // namespace ipfdoc

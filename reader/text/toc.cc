@@ -11,7 +11,7 @@ int toc(const std::string& path, bool json, int codepage, std::string& out, Mess
   std::unique_ptr<OpenBook> b = openbook(path, codepage, error);
   if (!b) {
     messages.add(path, error);
-    return 2;
+    return kTrouble;
   }
   if (!b->warning.empty()) messages.add(path, b->warning);
   const ipf::Book& book = b->book;
@@ -35,7 +35,7 @@ int toc(const std::string& path, bool json, int codepage, std::string& out, Mess
       out += "  (hidden)";
     out += "\n";
   }
-  return reportdamage(*b, messages) ? 2 : 0;
+  return reportdamage(*b, messages) ? kTrouble : kDone;
 }
 
 }  // namespace ipfdoc
