@@ -21,8 +21,8 @@
 #include <thread>
 
 #include "helpfile/buffer.h"
+#include "helpfile/inorder.h"
 #include "helpfile/section.h"
-#include "helpfile/threads.h"
 #include "reader/commands.h"
 #include "reader/fold.h"
 #include "reader/fulltext/candidates.h"
@@ -401,16 +401,7 @@ std::vector<BookResult> searchbooks(const std::vector<std::string>& paths, const
       }
     }
   };
-  std::thread helper;
-  if (paths.size() > 1 && ipf::processors() > 1) {
-    try {
-      helper = std::thread(work);
-    } catch (const std::system_error&) {
-      // No second thread: this one searches every book.
-    }
-  }
-  work();
-  if (helper.joinable()) helper.join();
+  ipf::ontwothreads(paths.size() > 1 ? ipf::processors() : 1, work);
   return results;
 }
 

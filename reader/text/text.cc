@@ -4,18 +4,14 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cctype>
-#include <condition_variable>
 #include <cstdlib>
 #include <exception>
 #include <mutex>
 #include <set>
 #include <stdexcept>
-#include <system_error>
-#include <thread>
 
-#include "helpfile/threads.h"
+#include "helpfile/inorder.h"
 #include "reader/commands.h"
 #include "reader/fold.h"
 #include "reader/openbook.h"
@@ -85,10 +81,8 @@ constexpr size_t kFlushAt = size_t(1) << 20;
 
 bool endsblank(const std::string& s) { return s.size() >= 2 && s.compare(s.size() - 2, 2, "\n\n") == 0; }
 
-// Headings per chunk when two threads lay out a book, and how many chunks
-// may be done ahead of the output: what is held at once stays small.
+// Headings per chunk when two threads lay out a book.
 constexpr size_t kChunk = 64;
-constexpr size_t kAhead = 4;
 
 // Lays out n headings in chunks: layoutchunk(layout, page, from, to, s)
 // lays out headings from..to - 1 into s, and emit(from, s) takes each
@@ -100,91 +94,41 @@ template <typename LayoutChunk, typename Emit>
 void inchunks(size_t n, size_t width, const ipf::Book& book, const Dictionary& words, int codepage,
               LayoutChunk layoutchunk, Emit emit) {
   const size_t chunks = (n + kChunk - 1) / kChunk;
+  ipf::InOrder<std::string> sequence([&](size_t k, std::string& s) {
+    emit(k * kChunk, s);
+    s.clear();
+    return true;
+  });
   std::mutex mutex;
-  std::condition_variable turn;
-  size_t head = 0;        // the next chunk to emit
-  bool emitting = false;  // a thread is emitting chunks
-  bool stop = false;
   std::exception_ptr failure;
-  std::vector<std::string> done(chunks);
-  std::vector<bool> ready(chunks, false);
-  // The strings of chunks already written, to be filled again: each new
-  // string would grow from nothing, and on fresh pages.
-  std::vector<std::string> spare;
-  std::atomic<size_t> next{0};
   auto work = [&] {
     try {
       Layout layout(book, words, width);
       std::unique_ptr<CodePage> page = CodePage::open(codepage);
       if (!page) throw std::runtime_error("no converter for code page " + std::to_string(codepage));
-      // A chunk whose text grows large waits for its turn and then writes
-      // it as it goes, keeping its last two bytes, which tell whether it
-      // ends in a blank line: what is held stays small however much the
-      // book's headings expand.
-      size_t current = 0;
+      // A chunk whose text grows large passes it on as it goes, keeping
+      // its last two bytes, which tell whether it ends in a blank line:
+      // what is held stays small however much the book's headings expand.
+      size_t k = 0;
       layout.onspill([&](std::string& s) {
-        {
-          std::unique_lock<std::mutex> lock(mutex);
-          turn.wait(lock, [&] { return head == current || stop; });
-          if (stop) throw std::runtime_error("stopped");
-        }
         std::string piece(s, 0, s.size() - 2);
         s.erase(0, s.size() - 2);
-        emit(current * kChunk, piece);
+        if (!sequence.pass(k, piece)) throw std::runtime_error("stopped");
       });
-      for (size_t k; (k = next++) < chunks;) {
-        current = k;
-        {
-          std::unique_lock<std::mutex> lock(mutex);
-          turn.wait(lock, [&] { return k < head + kAhead || stop; });
-          if (stop) return;
-        }
-        std::string s;
-        {
-          std::unique_lock<std::mutex> lock(mutex);
-          if (!spare.empty()) {
-            s.swap(spare.back());
-            spare.pop_back();
-          }
-        }
+      std::string s;
+      while ((k = sequence.take()) < chunks && sequence.begin(k)) {
         s.clear();
         layoutchunk(layout, *page, k * kChunk, std::min(n, (k + 1) * kChunk), s);
-        std::unique_lock<std::mutex> lock(mutex);
-        if (stop) return;
-        done[k] = std::move(s);
-        ready[k] = true;
-        // One thread at a time takes the chunks whose turn has come, and
-        // writes them out of the lock: the other lays out meanwhile.
-        if (emitting) continue;
-        emitting = true;
-        while (head < chunks && ready[head] && !stop) {
-          std::string text = std::move(done[head]);
-          lock.unlock();
-          emit(head * kChunk, text);
-          lock.lock();
-          spare.push_back(std::move(text));
-          ++head;
-          turn.notify_all();
-        }
-        emitting = false;
+        if (!sequence.pass(k, s)) return;
+        sequence.finish(k);
       }
     } catch (...) {
       std::unique_lock<std::mutex> lock(mutex);
       if (!failure) failure = std::current_exception();
-      stop = true;
-      turn.notify_all();
+      sequence.abandon();
     }
   };
-  std::thread helper;
-  if (chunks > 1 && ipf::processors() > 1) {
-    try {
-      helper = std::thread(work);
-    } catch (const std::system_error&) {
-      // No second thread: this one lays out every chunk.
-    }
-  }
-  work();
-  if (helper.joinable()) helper.join();
+  ipf::ontwothreads(chunks > 1 ? ipf::processors() : 1, work);
   if (failure) std::rethrow_exception(failure);
 }
 
