@@ -23,7 +23,10 @@ int batchsearch(std::FILE* list, OutFile& out, const Command& command) {
     std::string path = line;
     if (path.size() < 2) continue;
     path.resize(path.size() - 2);
-    if (!book.open(path, InFile::Accept::Regular)) continue;
+    // A yes/no search reads the header, the heading entries and the
+    // dictionary: only those are read (Hold::Text), not the book whole,
+    // whose pictures and section records make most of its bytes.
+    if (!book.open(path, InFile::Accept::Regular, InFile::Hold::Text)) continue;
     bool found = connrt(book.bytes(), out, command).found;
     book.close();
     if (found && !book.changed()) {
