@@ -104,5 +104,34 @@ TEST_F(Corpus, BatchOverTheWholeCorpus) {
   EXPECT_TRUE(crlflines(out));
 }
 
+// What a reader sees in `ipfdoc text` is found by `ipfdoc search`: glued
+// names, punctuation and phrases from examples, in the books that have
+// them, each in as many headings as their text shows it.
+TEST_F(Corpus, SearchFindsWhatTheTextShows) {
+  struct Case {
+    const char* book;
+    const char* pattern;
+    const char* count;
+  } cases[] = {
+      {"real/os2tk45__book_cp1.inf", "INCL_DOSFILEMGR", "123"},
+      {"real/os2tk45__book_cp1.inf", "#define", "445"},
+      {"real/os2tk45__book_cp1.inf", "ulrc = DosOpen(", "1"},
+      {"real/"
+       "DEV-SAMPLES-BOOK-IBM-Redbooks_Samples__GG24-4201-00_OS2_Configuration_Techniques_inf_GG244201.INF",
+       "Klondike;WPProgram", "1"},
+      {"real/DEV-SAMPLES-EDM2-Vol2_Issue7__EDMI2-7.INF", "Yes (2)", "1"},
+      {"real/DEV-SAMPLES-EDM2-Vol2_Issue7__EDMI2-7.INF", "17. Subclassing", "1"},
+      {"real/os2tk45__samples_bidi_arabic_teldir_teldira.hlp", "\u0639\u0644\u0649",
+       "11"},  // in base letters
+  };
+  Sandbox box;
+  for (const Case& c : cases) {
+    const std::string book = std::string(IPF_CORPUS) + "/" + c.book;
+    if (!std::filesystem::exists(book)) continue;
+    IpfdocRun r = ipfdoc(box, {"search", "-c", "--", c.pattern, book});
+    EXPECT_EQ(r.out, book + ":" + c.count + "\n") << c.pattern;
+  }
+}
+
 }  // namespace
 }  // namespace ipftest
