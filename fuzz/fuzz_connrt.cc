@@ -35,13 +35,15 @@
 #include "driver/connrt.h"
 #include "helpfile/book.h"
 #include "helpfile/outfile.h"
-#include "reader/fulltext/candidates.h"
 #include "ipfdoc/cli.h"
 #include "reader/codepage.h"
+#include "reader/fold.h"
+#include "reader/fulltext/candidates.h"
+#include "reader/fulltext/indexwords.h"
 #include "reader/html/htmllayout.h"
-#include "reader/text/layout.h"
 #include "reader/picture.h"
 #include "reader/survey.h"
+#include "reader/text/layout.h"
 
 namespace {
 
@@ -150,6 +152,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ipfdoc::Layout layout(book, dictionary, 10 + data[6] % 100);
   std::string text;
   for (uint32_t i = 0; i < book.headcount() && text.size() < kOutputCap; ++i) layout.heading(i, text);
+  // The text as the search and the web search's word index read it.
+  ipfdoc::Layout unbounded(book, dictionary, ipfdoc::Layout::kUnbounded);
+  std::string flat;
+  for (uint32_t i = 0; i < book.headcount() && flat.size() < kOutputCap; ++i) unbounded.heading(i, flat);
+  ipfdoc::eachkey(ipfdoc::searchfold(flat, true), [](std::string_view) {});
   // The word-list filter of `ipfdoc search`, the pattern as its run.
   ipfdoc::Candidates candidates(book, dictionary, pattern);
   for (uint32_t i = 0; i < book.headcount(); ++i) candidates.any(book.heading(i));
@@ -159,7 +166,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   };
   targets.title = [](uint32_t i) { return std::to_string(i); };
   targets.external = [](uint8_t, const std::string& id, std::string&, std::string& name) { name = id; };
-  targets.picture = [](uint32_t offset, const std::string&) { return "<img src=\"" + std::to_string(offset) + ".png\"/>"; };
+  targets.picture = [](uint32_t offset, const std::string&) {
+    return "<img src=\"" + std::to_string(offset) + ".png\"/>";
+  };
   std::vector<std::string> words;
   for (const ipf::Word& w : book.words()) words.push_back(page->utf8(w.text, w.size));
   ipfdoc::HtmlLayout html(book, words, targets);
