@@ -133,7 +133,7 @@ class Layout : private DocSink {
   static constexpr uint32_t kHoldsLf = UINT32_MAX;
   std::vector<uint32_t> wordcells_;
   size_t width_;
-  bool aligned_;          // lines centred and aligned (not for the search)
+  bool aligned_;  // lines centred and aligned (not for the search)
   bool stopped_ = false;
   TextBuffer out_;        // the heading's text so far
   size_t linestart_ = 0;  // where the current line starts in it
