@@ -1,6 +1,7 @@
-// Work in numbered chunks on two threads, its output in chunk order: the
-// one way the programs use a second processor (a conversion, `ipfdoc
-// text`, a search over many books). Each thread takes the next chunk and
+// How the programs use a second processor. Work in numbered chunks on two
+// threads, its output in chunk order (a conversion, `ipfdoc text`, a
+// search over many books); or one job beside another (a book's word index
+// made while its pages are written). Each thread takes the next chunk and
 // leaves its output here in pieces; the pieces of the chunk whose turn it
 // is are written by whichever thread finds them, one thread at a time,
 // outside the lock, while the other goes on. What is held stays small: a
@@ -12,6 +13,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
+#include <exception>
 #include <functional>
 #include <mutex>
 #include <utility>
@@ -134,6 +136,36 @@ inline void ontwothreads(unsigned threads, const std::function<void()>& work,
   }
   work();
   if (helper.joinable()) helper.join();
+}
+
+// Runs `side` on a second thread that `start` starts while `main` runs on
+// this one, or both here, one after the other, when no thread can be
+// started; returns when both are done. What `side` throws is thrown here
+// once `main` is done.
+inline void alongside(const std::function<void()>& side, const std::function<void()>& main,
+                      const ThreadStarter& start = startthread) {
+  std::exception_ptr failure;
+  auto guarded = [&] {
+    try {
+      side();
+    } catch (...) {
+      failure = std::current_exception();
+    }
+  };
+  std::thread helper;
+  try {
+    helper = start(guarded);
+  } catch (const std::exception&) {
+    guarded();
+  }
+  try {
+    main();
+  } catch (...) {
+    if (helper.joinable()) helper.join();
+    throw;
+  }
+  if (helper.joinable()) helper.join();
+  if (failure) std::rethrow_exception(failure);
 }
 
 }  // namespace ipf

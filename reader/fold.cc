@@ -5,6 +5,32 @@
 
 namespace ipfdoc {
 
+namespace {
+
+// The small letter of the two-byte character b c, in place: Latin-1,
+// Greek and Cyrillic capitals.
+void foldpair(char& b0, char& c0) {
+  const unsigned char b = static_cast<unsigned char>(b0), c = static_cast<unsigned char>(c0);
+  if (b == 0xC3 && c >= 0x80 && c <= 0x9E && c != 0x97) {  // À-Þ but ×
+    c0 = char(c + 0x20);
+  } else if (b == 0xCE && c >= 0x91 && c <= 0x9F) {  // Α-Ο
+    c0 = char(c + 0x20);
+  } else if (b == 0xCE && c >= 0xA0 && c <= 0xA9 && c != 0xA2) {  // Π-Ω
+    b0 = char(0xCF);
+    c0 = char(c - 0x20);
+  } else if (b == 0xD0 && c >= 0x90 && c <= 0x9F) {  // А-П
+    c0 = char(c + 0x20);
+  } else if (b == 0xD0 && c >= 0xA0 && c <= 0xAF) {  // Р-Я
+    b0 = char(0xD1);
+    c0 = char(c - 0x20);
+  } else if (b == 0xD0 && c >= 0x80 && c <= 0x8F) {  // Ѐ-Џ
+    b0 = char(0xD1);
+    c0 = char(c + 0x10);
+  }
+}
+
+}  // namespace
+
 std::string foldcase(const std::string& s) {
   std::string out = s;
   for (size_t k = 0; k < out.size(); ++k) {
@@ -14,23 +40,7 @@ std::string foldcase(const std::string& s) {
       continue;
     }
     if (k + 1 >= out.size()) break;
-    unsigned char c = static_cast<unsigned char>(out[k + 1]);
-    if (b == 0xC3 && c >= 0x80 && c <= 0x9E && c != 0x97) {  // À-Þ but ×
-      out[k + 1] = char(c + 0x20);
-    } else if (b == 0xCE && c >= 0x91 && c <= 0x9F) {  // Α-Ο
-      out[k + 1] = char(c + 0x20);
-    } else if (b == 0xCE && c >= 0xA0 && c <= 0xA9 && c != 0xA2) {  // Π-Ω
-      out[k] = char(0xCF);
-      out[k + 1] = char(c - 0x20);
-    } else if (b == 0xD0 && c >= 0x90 && c <= 0x9F) {  // А-П
-      out[k + 1] = char(c + 0x20);
-    } else if (b == 0xD0 && c >= 0xA0 && c <= 0xAF) {  // Р-Я
-      out[k] = char(0xD1);
-      out[k + 1] = char(c - 0x20);
-    } else if (b == 0xD0 && c >= 0x80 && c <= 0x8F) {  // Ѐ-Џ
-      out[k] = char(0xD1);
-      out[k + 1] = char(c + 0x10);
-    }
+    foldpair(out[k], out[k + 1]);
     if (b >= 0xC0) ++k;
   }
   return out;
@@ -228,8 +238,9 @@ void foldchar(std::string_view utf8, size_t k, size_t n, bool cases, std::string
       return;
     }
   }
-  const std::string c(utf8.substr(k, n));
-  out += cases ? foldcase(c) : c;
+  const size_t at = out.size();
+  out.append(utf8.data() + k, n);
+  if (cases && n == 2) foldpair(out[at], out[at + 1]);
 }
 
 }  // namespace
@@ -238,13 +249,18 @@ std::string searchfold(std::string_view utf8, bool cases) {
   std::string out;
   out.reserve(utf8.size());
   for (size_t k = 0; k < utf8.size();) {
-    const size_t n = std::min(charlength(static_cast<unsigned char>(utf8[k])), utf8.size() - k);
-    // ASCII, by far the most of it, in one step.
-    if (n == 1) {
-      out += cases ? asciilower(utf8[k]) : utf8[k];
-      ++k;
+    // ASCII, by far the most of it, a run at a time.
+    size_t end = k;
+    while (end < utf8.size() && static_cast<unsigned char>(utf8[end]) < 0x80) ++end;
+    if (end > k) {
+      const size_t at = out.size();
+      out.append(utf8.data() + k, end - k);
+      if (cases)
+        for (size_t j = at; j < out.size(); ++j) out[j] = asciilower(out[j]);
+      k = end;
       continue;
     }
+    const size_t n = std::min(charlength(static_cast<unsigned char>(utf8[k])), utf8.size() - k);
     foldchar(utf8, k, n, cases, out);
     k += n;
   }

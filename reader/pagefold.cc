@@ -10,6 +10,12 @@ PageFold::PageFold(const CodePage& page, bool exact) {
     shown_[b] = !g.empty();
     // The first byte that shows as this character stands for all of them.
     const std::string key = searchfold(g, !exact);
+    auto chars = [](const std::string& u) {
+      size_t n = 0;
+      for (char c : u) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+      return n;
+    };
+    expands_ = expands_ || chars(key) > chars(g);
     auto first = standins_.emplace(key, uint8_t(b)).first;
     standin_[b] = first->second;
     unsigned char c = key.empty() ? 0 : static_cast<unsigned char>(key[0]);

@@ -29,6 +29,9 @@ class PageFold {
   // The stand-in shows as a character of a word (for whole-word matches):
   // a letter or digit of ASCII, '_', or any character past ASCII.
   bool word(uint8_t standin) const { return word_[standin]; }
+  // Some byte shows as a character that folds to two (code page 864's
+  // lam-alef ligatures): text in stand-ins would not match its folding.
+  bool expands() const { return expands_; }
   // The stand-in of a stored byte, and whether the byte shows at all.
   uint8_t standin(uint8_t b) const { return standin_[b]; }
   bool shown(uint8_t b) const { return shown_[b]; }
@@ -43,6 +46,7 @@ class PageFold {
   bool shown_[256];
   bool space_[256];
   bool word_[256];
+  bool expands_ = false;
   std::map<std::string, uint8_t> standins_;  // a character, folded, and its stand-in
 };
 

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -74,14 +75,18 @@ bool wordbyte(char c) {
 }
 
 // Where `pattern` first occurs in `text` from `from` on (as whole words
-// when asked), or npos.
-size_t find(const std::string& text, const std::string& pattern, bool whole, size_t from = 0) {
+// when asked, a word being a run of bytes that `isword` takes), or npos.
+template <typename IsWord>
+size_t find(const std::string& text, const std::string& pattern, bool whole, size_t from, IsWord isword) {
   for (size_t at = text.find(pattern, from); at != std::string::npos; at = text.find(pattern, at + 1)) {
     size_t end = at + pattern.size();
-    if (!whole || ((at == 0 || !wordbyte(text[at - 1])) && (end == text.size() || !wordbyte(text[end]))))
+    if (!whole || ((at == 0 || !isword(text[at - 1])) && (end == text.size() || !isword(text[end]))))
       return at;
   }
   return std::string::npos;
+}
+size_t find(const std::string& text, const std::string& pattern, bool whole) {
+  return find(text, pattern, whole, 0, wordbyte);
 }
 
 // A heading's text, searched as the layout gives it: a heading that lists
@@ -95,9 +100,14 @@ class Window {
   static constexpr size_t kWindow = size_t(1) << 20;
 
   // `pattern` is folded as searchfold(…, cases) folds, white space
-  // collapsed.
-  Window(const std::string& pattern, bool whole, bool cases)
-      : pattern_(pattern), whole_(whole), cases_(cases), keep_(2 * pattern.size() + 128) {}
+  // collapsed; or, with `standins`, the text is a single-byte page's
+  // stand-ins (reader/pagefold.h), folded already, as is the pattern.
+  Window(const std::string& pattern, bool whole, bool cases, const PageFold* standins = nullptr)
+      : pattern_(pattern),
+        whole_(whole),
+        cases_(cases),
+        standins_(standins),
+        keep_(2 * pattern.size() + 128) {}
 
   // Empty, for the next heading; the text keeps its room.
   void reset() {
@@ -108,17 +118,33 @@ class Window {
   }
 
   // Appends laid-out text, white space collapsed: each run one blank,
-  // none at the start. A no-break space is white space.
+  // none at the start. A no-break space is white space (in stand-ins it
+  // is a blank already).
   void add(std::string_view s) {
-    for (size_t k = 0; k < s.size(); ++k) {
-      const char c = s[k];
-      if (isspace8(c) || (c == '\xC2' && k + 1 < s.size() && s[k + 1] == '\xA0' && ++k)) {
+    // The bytes that may start white space: the blanks, and the first
+    // byte of a no-break space.
+    static constexpr auto kMay = [] {
+      std::array<bool, 256> may{};
+      for (unsigned char c : {' ', '\t', '\n', '\r', '\xC2'}) may[c] = true;
+      return may;
+    }();
+    const bool utf8 = !standins_;
+    auto blank = [&](size_t k) {
+      return kMay[static_cast<unsigned char>(s[k])] &&
+             (s[k] != '\xC2' || (utf8 && k + 1 < s.size() && s[k + 1] == '\xA0'));
+    };
+    for (size_t k = 0; k < s.size();) {
+      if (blank(k)) {
         blank_ = true;
+        k += s[k] == '\xC2' ? 2 : 1;
         continue;
       }
+      size_t end = k + 1;
+      while (end < s.size() && !blank(end)) ++end;
       if (blank_ && !text_.empty()) text_ += ' ';
       blank_ = false;
-      text_ += c;
+      text_.append(s.data() + k, end - k);
+      k = end;
     }
   }
 
@@ -136,20 +162,27 @@ class Window {
 
  private:
   bool look(bool last) {
-    const std::string folded = searchfold(text_, cases_);
+    if (standins_) return lookin(text_, last, [&](char c) { return standins_->word(uint8_t(c)); });
+    return lookin(searchfold(text_, cases_), last, wordbyte);
+  }
+
+  // Looks in `in`, the text as the pattern is matched.
+  template <typename IsWord>
+  bool lookin(const std::string& in, bool last, IsWord isword) {
     // A hit must end before the window's last byte, whose next byte, which
     // says whether it ends a word, is not there yet; and one that starts
     // where the window was cut was looked at before.
-    for (size_t k = find(folded, pattern_, whole_, cut_ ? 1 : 0); k != std::string::npos;
-         k = find(folded, pattern_, whole_, k + 1)) {
+    for (size_t k = find(in, pattern_, whole_, cut_ ? 1 : 0, isword); k != std::string::npos;
+         k = find(in, pattern_, whole_, k + 1, isword)) {
       const size_t end = k + pattern_.size();
-      if (!last && end >= folded.size()) break;
-      at = sourceoffset(text_, k, cases_);
-      length = sourceoffset(text_, end, cases_) - at;
+      if (!last && end >= in.size()) break;
+      at = standins_ ? k : sourceoffset(text_, k, cases_);
+      length = (standins_ ? end : sourceoffset(text_, end, cases_)) - at;
       return true;
     }
     if (!last && text_.size() > keep_) {
-      text_.erase(0, charstart(text_, text_.size() - keep_));
+      const size_t cut = text_.size() - keep_;
+      text_.erase(0, standins_ ? cut : charstart(text_, cut));
       cut_ = true;
     }
     return false;
@@ -158,6 +191,7 @@ class Window {
   const std::string& pattern_;
   bool whole_;
   bool cases_;
+  const PageFold* standins_;
   size_t keep_;
   std::string text_;
   bool blank_ = false;  // white space is due before the next character
@@ -176,12 +210,15 @@ std::string snippet(const std::string& text, size_t at, size_t n, bool colour) {
   return s;
 }
 
-// The longest run of the pattern without white space: the run that
-// Candidates (reader/fulltext/candidates.h) looks for in the word lists.
-// A lam and the alef after it break the run too: the book may store
+// The runs of the pattern without white space, longest first, at most
+// kRuns of them: the runs that Candidates (reader/fulltext/candidates.h)
+// look for in the word lists, each of which a heading must be able to
+// make. A lam and the alef after it break a run too: the book may store
 // them as two letters or as one ligature, which folds to the two.
-std::string longestrun(const std::string& pattern) {
-  std::string best, run;
+std::vector<std::string> runsof(const std::string& pattern) {
+  constexpr size_t kRuns = 4;
+  std::vector<std::string> runs;
+  std::string run;
   const std::string text = pattern + ' ';
   for (size_t k = 0; k < text.size(); ++k) {
     const bool lamalef =
@@ -191,24 +228,22 @@ std::string longestrun(const std::string& pattern) {
       run += text[k];
       continue;
     }
-    if (run.size() > best.size()) best = run;
+    if (!run.empty()) runs.push_back(run);
     run.clear();
     if (lamalef) k += 3;
   }
-  return best;
+  std::stable_sort(runs.begin(), runs.end(),
+                   [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+  runs.erase(std::unique(runs.begin(), runs.end()), runs.end());
+  if (runs.size() > kRuns) runs.resize(kRuns);
+  if (runs.empty()) runs.emplace_back();
+  return runs;
 }
 
 // The dictionary's words folded as the search folds them, for Candidates.
 Dictionary foldwords(const Dictionary& words, bool cases) {
   Dictionary folded;
-  folded.start.reserve(words.start.size());
-  for (size_t w = 0; w < words.size(); ++w) {
-    folded.start.push_back(uint32_t(folded.text.size()));
-    folded.text += searchfold(words.word(w), cases);
-    folded.text += '\n';
-  }
-  folded.start.push_back(uint32_t(folded.text.size()));
-  folded.text.append(Dictionary::kSlack, '\0');
+  for (size_t w = 0; w < words.size(); ++w) folded.add(searchfold(words.word(w), cases));
   return folded;
 }
 
@@ -256,7 +291,7 @@ std::vector<std::string> books(const std::string& path, Messages& messages, bool
 struct Query {
   const SearchRequest& request;
   std::string pattern;
-  std::string run;
+  std::vector<std::string> runs;  // longest first
 };
 
 // What the search of one book gives.
@@ -270,13 +305,23 @@ struct BookResult {
 // The page folds made so far by one thread, by code page.
 using Folds = std::map<int, std::unique_ptr<PageFold>>;
 
-// A book's headings laid out as `ipfdoc text` shows them and matched.
+// A book's headings laid out as `ipfdoc text` shows them and matched, in
+// UTF-8, or in a single-byte page's stand-ins (`standins`), which need no
+// conversion: a search that only lists or counts never makes the UTF-8.
+// The words are made all at once, in the dictionary's order, or (`lazy`)
+// each when the first heading that lists it is laid out: a search that
+// stops at its first hit reads few of a big book's words.
 class TextMatcher {
  public:
-  TextMatcher(const OpenBook& b, const Query& q)
-      : words_(convertwords(b.book, b.codepage.get())),
-        layout_(b.book, words_, Layout::kUnbounded),
-        window_(q.pattern, q.request.whole, !q.request.exact) {
+  TextMatcher(const OpenBook& b, const Query& q, const std::string& pattern, const PageFold* standins,
+              bool lazy)
+      : book_(b.book),
+        page_(*b.codepage),
+        standins_(standins),
+        words_(lazy ? Dictionary(b.book.words().size()) : allwords(b, standins)),
+        made_(lazy ? b.book.words().size() : 0, false),
+        layout_(b.book, words_, Layout::kUnbounded, standins ? Layout::Cells::Bytes : Layout::Cells::Utf8),
+        window_(pattern, q.request.whole, !q.request.exact, standins) {
     layout_.onspill([this](std::string& out) {
       if (!found_) {
         window_.add(out);
@@ -291,6 +336,7 @@ class TextMatcher {
 
   // Whether heading i's text holds the pattern; window() then holds it.
   bool match(uint32_t i) {
+    if (!made_.empty()) makewords(i);
     window_.reset();
     found_ = false;
     std::string out;
@@ -302,7 +348,45 @@ class TextMatcher {
   const Window& window() const { return window_; }
 
  private:
+  static Dictionary allwords(const OpenBook& b, const PageFold* standins) {
+    if (!standins) return convertwords(b.book, b.codepage.get());
+    Dictionary d;
+    std::string s;
+    for (const ipf::Word& w : b.book.words()) {
+      s.clear();
+      standins->append(w.text, w.size, s);
+      d.add(s);
+    }
+    return d;
+  }
+
+  // Makes the words that heading i's sections list, if not yet done.
+  void makewords(uint32_t i) {
+    const ipf::Sections secs = book_.heading(i).sections;
+    std::string s;
+    for (uint32_t k = 0; k < secs.count; ++k) {
+      const ipf::SectionView section = book_.section(secs.number(book_, k));
+      for (uint32_t code = 0; code < section.listsize; ++code) {
+        const uint32_t w = section.word(code);
+        if (w >= made_.size() || made_[w]) continue;
+        made_[w] = true;
+        if (!standins_) {
+          convertword(book_, page_, w, words_);
+          continue;
+        }
+        const ipf::Word word = book_.words()[w];
+        s.clear();
+        standins_->append(word.text, word.size, s);
+        words_.set(w, s);
+      }
+    }
+  }
+
+  const ipf::Book& book_;
+  const CodePage& page_;
+  const PageFold* standins_;
   Dictionary words_;
+  std::vector<bool> made_;  // per word, when made one at a time
   Layout layout_;
   Window window_;
   bool found_ = false;
@@ -322,28 +406,44 @@ void searchbook(const std::string& path, const Query& q, Folds& folds, BookResul
   // stored bytes first: the headings that may hold the run are found
   // without converting anything.
   const PageFold* fold = nullptr;
-  std::string runbytes;
-  bool shown = true;  // false when the page shows no such character: no heading can hold the run
+  std::vector<std::string> runbytes(q.runs.size());
+  bool shown = true;  // false when the page shows no such character: no heading can hold the runs
   if (b->codepage->singlebyte()) {
     std::unique_ptr<PageFold>& made = folds[b->codepage->number()];
     if (!made) made = std::make_unique<PageFold>(*b->codepage, q.request.exact);
     fold = made.get();
-    shown = fold->encode(q.run, runbytes);
+    for (size_t k = 0; k < q.runs.size(); ++k) shown = fold->encode(q.runs[k], runbytes[k]) && shown;
   }
+  // A single-byte book's headings are matched in stand-ins, exactly as
+  // their UTF-8 would be; the UTF-8 is made only for what is shown.
+  // Not where a character folds to two, which a stand-in cannot say.
+  const PageFold* standin = fold && !fold->expands() ? fold : nullptr;
+  std::string pattern;
+  if (standin) shown = shown && standin->encode(q.pattern, pattern);
   // The text is laid out once the first heading may hold the pattern.
-  std::unique_ptr<TextMatcher> matcher;
+  std::unique_ptr<TextMatcher> standins, utf8;
+  auto standintext = [&]() -> TextMatcher& {
+    if (!standins) standins = std::make_unique<TextMatcher>(*b, q, pattern, standin, q.request.list);
+    return *standins;
+  };
   auto text = [&]() -> TextMatcher& {
-    if (!matcher) matcher = std::make_unique<TextMatcher>(*b, q);
-    return *matcher;
+    if (!utf8) utf8 = std::make_unique<TextMatcher>(*b, q, q.pattern, nullptr, false);
+    return *utf8;
   };
   Dictionary folded;
   if (!fold) folded = foldwords(text().words(), cases);
-  Candidates candidates =
-      fold ? Candidates(book, *fold, shown ? std::string_view(runbytes) : std::string_view())
-           : Candidates(book, folded, q.run);
-  // Without -l every heading is looked at: the words are worked out in
-  // one pass, in the dictionary's order, rather than as headings list them.
-  if (!q.request.list && shown) candidates.all();
+  std::vector<Candidates> candidates;
+  for (size_t k = 0; k < q.runs.size(); ++k) {
+    if (fold)
+      candidates.emplace_back(book, *fold, shown ? std::string_view(runbytes[k]) : std::string_view());
+    else
+      candidates.emplace_back(book, folded, q.runs[k]);
+    // Without -l every heading is looked at: the words are worked out in
+    // one pass, in the dictionary's order, rather than as headings list
+    // them.
+    if (!q.request.list && shown) candidates.back().all();
+  }
+  auto standinword = [&](char c) { return standin->word(uint8_t(c)); };
   std::string title;  // in stand-ins
   size_t count = 0;
   for (uint32_t i = 0; shown && i < book.headcount(); ++i) {
@@ -352,10 +452,24 @@ void searchbook(const std::string& path, const Query& q, Folds& folds, BookResul
     if (fold) {
       title.clear();
       fold->append(h.title, h.titlesize, title);
-      titlemay = title.find(runbytes) != std::string::npos;
+      titlemay = title.find(runbytes[0]) != std::string::npos;
     }
-    const bool textmay = candidates.any(h);
+    bool textmay = true;
+    for (Candidates& c : candidates) textmay = textmay && c.any(h);
     if (!titlemay && !textmay) continue;
+    if (standin) {
+      const bool intext = textmay && standintext().match(i);
+      const bool intitle =
+          !intext && titlemay &&
+          find(collapse(title), pattern, q.request.whole, 0, standinword) != std::string::npos;
+      if (!intext && !intitle) continue;
+      if (q.request.list || q.request.count) {
+        ++count;
+        if (q.request.list) break;
+        continue;
+      }
+      textmay = intext;
+    }
     const bool intext = textmay && text().match(i);
     const std::string utf8title = b->text(h.title, h.titlesize);
     const bool intitle =
@@ -365,9 +479,9 @@ void searchbook(const std::string& path, const Query& q, Folds& folds, BookResul
     ++count;
     if (q.request.list) break;
     if (q.request.count) continue;
-    const std::string snip = intext ? snippet(matcher->window().text(), matcher->window().at,
-                                              matcher->window().length, q.request.colour)
-                                    : "";
+    const std::string snip =
+        intext ? snippet(utf8->window().text(), utf8->window().at, utf8->window().length, q.request.colour)
+               : "";
     if (q.request.json)
       r.out += "{\"book\":" + jsonstring(utf8name(path)) + ",\"heading\":" + std::to_string(i + 1) +
                ",\"title\":" + jsonstring(utf8title) + ",\"snippet\":" + jsonstring(snip) + "}\n";
@@ -414,7 +528,7 @@ int search(const std::vector<std::string>& paths, const SearchRequest& request, 
     messages.add("search", say::kEmptyPattern);
     return kTrouble;
   }
-  const Query q{request, pattern, longestrun(pattern)};
+  const Query q{request, pattern, runsof(pattern)};
   const ipf::ManyBooks run;
   bool failed = false, any = false;
   // The books of every path are searched together, so that two threads

@@ -32,11 +32,14 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <optional>
 #include <set>
 #include <tuple>
+#include <unordered_map>
 
+#include "helpfile/inorder.h"
 #include "reader/commands.h"
 #include "reader/dictionary.h"
 #include "reader/fold.h"
@@ -643,27 +646,33 @@ Exporter::Outcome Exporter::writebook(size_t n) {
     return img;
   };
   HtmlLayout layout(book, b.words, targets);
-  std::string html;  // one buffer for every page, which keeps its room
-  for (uint32_t i = 0; i < book.headcount(); i = b.ends[i]) {
-    if (!haspage(book, i)) continue;
-    // A page goes to its file as it is laid out, in pieces when a heading
-    // expands to megabytes.
-    const std::string name = "h" + std::to_string(i + 1) + ".html";
-    NewFile file;
-    bool written = file.open(folder, name, inputs_, error);
-    layout.onspill([&](std::string& s) {
-      written = written && file.append(s, error);
-      s.clear();
-    });
-    if (written) page(n, i, layout, html);
-    if (!written || !file.append(html, error) || !file.finish(error)) {
-      messages_.add(folder.path(name), error);
-      return Outcome::Failed;
-    }
-  }
-  layout.onspill(nullptr);
+  // The word index is made on the second processor while the pages are
+  // written: it reads only the book and what prepare() made of it.
   std::string words;
-  wordindex(b, words);
+  bool pages = true;
+  ipf::alongside([&] { wordindex(b, words); },
+                 [&] {
+                   std::string html;  // one buffer for every page, which keeps its room
+                   for (uint32_t i = 0; i < book.headcount() && pages; i = b.ends[i]) {
+                     if (!haspage(book, i)) continue;
+                     // A page goes to its file as it is laid out, in pieces when a
+                     // heading expands to megabytes.
+                     const std::string name = "h" + std::to_string(i + 1) + ".html";
+                     NewFile file;
+                     bool written = file.open(folder, name, inputs_, error);
+                     layout.onspill([&](std::string& s) {
+                       written = written && file.append(s, error);
+                       s.clear();
+                     });
+                     if (written) page(n, i, layout, html);
+                     if (!written || !file.append(html, error) || !file.finish(error)) {
+                       messages_.add(folder.path(name), error);
+                       pages = false;
+                     }
+                   }
+                   layout.onspill(nullptr);
+                 });
+  if (!pages) return Outcome::Failed;
   if (budget_->refused()) messages_.add(b.open->path, overbudget(*budget_));
   if (budget_->refused() || reportdamage(*b.open, messages_)) status_ = kTrouble;
   return write(folder, "words.js", words) && write(folder, "index.html", contents(b)) ? Outcome::Written
@@ -772,14 +781,26 @@ std::string Exporter::contents(const ExportBook& b) {
 void Exporter::wordindex(const ExportBook& b, std::string& js) {
   const ipf::Book& book = b.open->book;
   const uint32_t count = book.headcount();
-  std::map<std::string, std::vector<uint32_t>, std::less<>> keys;
+  // Each key once, in a hash table of views into `texts` (which keeps
+  // them where they are), with the headings that hold it.
+  std::deque<std::string> texts;
+  std::unordered_map<std::string_view, uint32_t> slots;
+  std::vector<std::vector<uint32_t>> holders;
   uint32_t heading = 0;
   auto add = [&](std::string_view key) {
-    auto at = keys.find(key);
-    if (at == keys.end()) at = keys.emplace(std::string(key), std::vector<uint32_t>()).first;
-    if (at->second.empty() || at->second.back() != heading) at->second.push_back(heading);
+    auto at = slots.find(key);
+    if (at == slots.end()) {
+      texts.emplace_back(key);
+      at = slots.emplace(texts.back(), uint32_t(holders.size())).first;
+      holders.emplace_back();
+    }
+    std::vector<uint32_t>& h = holders[at->second];
+    if (h.empty() || h.back() != heading) h.push_back(heading);
   };
-  const Dictionary words = convertwords(book, b.open->codepage.get());
+  // The words as prepare() converted them: the code page's converter is
+  // the other thread's.
+  Dictionary words;
+  for (const std::string& w : b.words) words.add(w);
   Layout layout(book, words, Layout::kUnbounded);
   // A heading's text is taken a part at a time: its expansion may be far
   // larger than the book.
@@ -808,10 +829,14 @@ void Exporter::wordindex(const ExportBook& b, std::string& js) {
   for (uint32_t i = 0; i < count; ++i)
     js += (i ? "," : "") + (b.pages[i] == kNoPage ? std::string("-1") : std::to_string(b.pages[i]));
   js += "],\n\"words\": {";
+  // In the order of the keys, so that a book gives the same index each time.
+  std::vector<std::pair<std::string_view, uint32_t>> keys(slots.begin(), slots.end());
+  std::sort(keys.begin(), keys.end());
   bool firstkey = true;
-  for (const auto& [key, headings] : keys) {
+  for (const auto& [key, slot] : keys) {
+    const std::vector<uint32_t>& headings = holders[slot];
     js += firstkey ? "\n" : ",\n";
-    js += jsstring(key);
+    js += jsstring(std::string(key));
     js += ": [";
     firstkey = false;
     for (size_t k = 0; k < headings.size(); ++k) {

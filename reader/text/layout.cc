@@ -56,18 +56,16 @@ size_t cells(std::string_view utf8) {
   return n;
 }
 
-Layout::Layout(const ipf::Book& book, const Dictionary& words, size_t width)
+Layout::Layout(const ipf::Book& book, const Dictionary& words, size_t width, Cells cells)
     : reader_(book),
       words_(words),
-      slack_(words.size() == 0 || words.text.size() >= words.start.back() + Dictionary::kSlack),
       width_(width == kUnbounded ? size_t(1) << 40 : std::max<size_t>(width, 10)),
-      aligned_(width != kUnbounded) {
+      aligned_(width != kUnbounded),
+      measure_(cells) {
   reader_.openlinks(aligned_);
-  wordcells_.reserve(words.size());
-  for (size_t k = 0; k < words.size(); ++k) {
-    std::string_view w = words.word(k);
-    wordcells_.push_back(w.find('\n') == std::string_view::npos ? uint32_t(cells(w)) : kHoldsLf);
-  }
+  // Measured as the text first shows each word: a search that stops at
+  // its first hit shows few of a book's words.
+  wordcells_.assign(words.size(), kUnmeasured);
 }
 
 void Layout::heading(uint32_t i, std::string& out) {
@@ -121,10 +119,12 @@ void Layout::openend(uint32_t) {
 }
 
 void Layout::word(uint32_t w, bool known, bool space) {
-  if (known && w < words_.size())
-    word(words_.word(w), wordcells_[w], space, slack_);
-  else
-    word(std::string_view(), 0, space);
+  if (!known || w >= words_.size()) return word(std::string_view(), 0, space);
+  const std::string_view text = words_.word(w);
+  uint32_t& cells = wordcells_[w];
+  if (cells == kUnmeasured)
+    cells = text.find('\n') == std::string_view::npos ? uint32_t(width(text)) : kHoldsLf;
+  word(text, cells, space, true);
 }
 
 void Layout::linebreak() {
@@ -151,7 +151,7 @@ void Layout::word(std::string_view text, size_t w, bool space, bool slack) {
   constexpr size_t kLongestLine = size_t(1) << 20;
   if (out_.size() - linestart_ >= kLongestLine) newline();
   size_t sep = pendingspace_ ? 1 : 0;
-  size_t width = w == kHoldsLf ? cells(text.substr(0, text.find('\n'))) : w;
+  size_t width = w == kHoldsLf ? this->width(text.substr(0, text.find('\n'))) : w;
   // A word glued to the words before it takes them to the next line with
   // it, when they started after the margin and fit there: the compiler
   // splits words at some characters and glues the pieces again (a Hebrew
@@ -208,7 +208,7 @@ void Layout::word(std::string_view text, size_t w, bool space, bool slack) {
     endline();
   }
   out_.append(text.data() + from, text.size() - from);
-  column_ += cells(text.substr(from));
+  column_ += this->width(text.substr(from));
   pendingspace_ = space;
 }
 

@@ -69,10 +69,19 @@ class TextBuffer {
   size_t size_ = 0;
 };
 
+// The width of UTF-8 text in terminal cells: one per character, two for
+// the wide East Asian ones.
+size_t cells(std::string_view utf8);
+
 class Layout : private DocSink {
  public:
-  // `words` holds the UTF-8 of every dictionary word.
-  Layout(const ipf::Book& book, const Dictionary& words, size_t width);
+  // How wide a word is: a cell per character of its UTF-8 (two for the
+  // wide East Asian ones), or a cell per byte, for a single-byte page's
+  // stand-ins (reader/pagefold.h).
+  enum class Cells { Utf8, Bytes };
+
+  // `words` holds the UTF-8 of every dictionary word (or its stand-ins).
+  Layout(const ipf::Book& book, const Dictionary& words, size_t width, Cells cells = Cells::Utf8);
 
   // The text as the search reads it: lines as long as they come (no
   // wrapping, nothing centred or aligned), every character as shown, and
@@ -122,18 +131,22 @@ class Layout : private DocSink {
   void keepapart();
   void padto(size_t column);
   void spill();
+  size_t width(std::string_view text) const {
+    return measure_ == Cells::Bytes ? text.size() : ipfdoc::cells(text);
+  }
   size_t capped(size_t margin) const { return std::min(margin, width_ / 2); }
   size_t right() const { return width_ > rightmargin_ + 1 ? width_ - rightmargin_ : 1; }
 
   DocReader reader_;
   const Dictionary& words_;
-  bool slack_;  // the words keep Dictionary::kSlack bytes after them
   // The width of each word, worked out once; kHoldsLf for a word with a
-  // LF in it, which ends a line.
+  // LF in it, which ends a line, kUnmeasured until it is worked out.
   static constexpr uint32_t kHoldsLf = UINT32_MAX;
+  static constexpr uint32_t kUnmeasured = UINT32_MAX - 1;
   std::vector<uint32_t> wordcells_;
   size_t width_;
   bool aligned_;  // lines centred and aligned (not for the search)
+  Cells measure_;
   bool stopped_ = false;
   TextBuffer out_;        // the heading's text so far
   size_t linestart_ = 0;  // where the current line starts in it
@@ -162,9 +175,5 @@ class Layout : private DocSink {
   std::string* dest_ = nullptr;  // where heading() appends
   std::function<void(std::string& out)> spill_;
 };
-
-// The width of UTF-8 text in terminal cells: one per character, two for
-// the wide East Asian ones.
-size_t cells(std::string_view utf8);
 
 }  // namespace ipfdoc
