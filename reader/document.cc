@@ -50,13 +50,14 @@ std::string counted(const ipf::Token& t, size_t& at) {
 
 void DocReader::heading(uint32_t i, DocSink& sink) {
   spacing_ = true;
-  example_ = inlink_ = false;
+  example_ = inlink_ = hidden_ = false;
   link_ = Link();
   shown_.assign(1, i);
   depth_ = 0;
   sections(i, sink);
   if (inlink_) sink.linkend();
-  inlink_ = false;
+  if (hidden_) sink.hidden(false);
+  inlink_ = hidden_ = false;
 }
 
 void DocReader::sections(uint32_t i, DocSink& sink) {
@@ -155,7 +156,9 @@ void DocReader::escape(const ipf::Token& t, DocSink& sink) {
       break;
     case 0x17:
     case 0x18:
-      sink.hidden(t.type == 0x17);
+      // Hidden text ends once, however the escapes pair.
+      if ((t.type == 0x17) != hidden_) sink.hidden(t.type == 0x17);
+      hidden_ = t.type == 0x17;
       break;
     case 0x21: {
       // Flags, the object's id, then its entry point's name and its

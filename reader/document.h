@@ -133,6 +133,7 @@ class DocReader {
   bool spacing_ = true;
   bool example_ = false;
   bool inlink_ = false;
+  bool hidden_ = false;          // in text shown only on request
   Link link_;                    // the link whose text is being read
   std::vector<uint32_t> shown_;  // the headings shown so far in this one
   size_t depth_ = 0;

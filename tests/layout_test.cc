@@ -78,6 +78,11 @@ TEST(Layout, Escapes) {
        "            Title\n             a b\nx\n"},
       {"centre code 0xFB", [](BookBuilder&, TextBuilder& t) { t.code(0xFB).say("mid").br().say("left"); },
        "             mid\nleft\n"},
+      {"hidden text marked once, closed at the heading's end",
+       [](BookBuilder&, TextBuilder& t) {
+         t.say("a").escape({2, 0x18}).say("b").escape({3, 0x17, 'K'}).escape({3, 0x17, 'K'}).say("c");
+       },
+       "a b [hidden text: c]\n"},
       {"links show their text",
        [](BookBuilder&, TextBuilder& t) {
          t.say("see").escape({6, 0x05, 1, 0, 0, 0}).say("other").escape({2, 0x08}).say("topic");
