@@ -216,12 +216,12 @@ void HtmlLayout::closeblock() {
     if (gap_) out += " g";
     if (centre_) out += " c";
     out += "\"";
-    if (hang_ || first_ || s_.right) {
-      out += " style=\"padding-inline-start:" + ch(hang_);
-      if (first_ != hang_)
-        out += ";text-indent:" + (first_ < hang_ ? "-" + ch(hang_ - first_) : ch(first_ - hang_));
-      out += right + "\"";
-    }
+    std::string style;
+    if (hang_ || first_) style += ";padding-inline-start:" + ch(hang_);
+    if (first_ != hang_)
+      style += ";text-indent:" + (first_ < hang_ ? "-" + ch(hang_ - first_) : ch(first_ - hang_));
+    style += right;
+    if (!style.empty()) out += " style=\"" + style.substr(1) + "\"";
     out += ">";
     out += block_;
     out += "</div>\n";
