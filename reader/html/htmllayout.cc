@@ -328,8 +328,9 @@ void HtmlLayout::hidden(bool start) { s_.hide = start; }
 
 void HtmlLayout::appwindow(const std::string& object, const std::string& module) {
   closeblock();
-  std::string note = "A window that the application draws";
-  if (!object.empty()) note += ": " + object + (module.empty() ? "" : " in " + module);
+  std::string note = "Here the application that shows this help draws a window of its own";
+  if (!object.empty()) note += " (" + object + (module.empty() ? "" : " in " + module) + ")";
+  note += "; what it shows is not in the book.";
   *out_ += "<div class=\"p g appwindow\">" + htmlescape(note) + "</div>\n";
 }
 

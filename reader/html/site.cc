@@ -79,6 +79,8 @@ const char kStyle[] =
     "pre.x{margin:.8em 0;overflow-x:auto}\n"
     "pre.u{font-family:inherit;margin:.8em 0;overflow-x:auto}\n"
     ".pic{margin:.6em 0}\n"
+    // A picture wider than the screen is scaled down to it, its shape kept.
+    "img{max-width:100%;height:auto}\n"
     ".pic.c{text-align:center}\n"
     ".pic.r{text-align:right}\n"
     "span.pic{margin:0}\n"
@@ -100,6 +102,7 @@ const char kStyle[] =
     ".bg-brown{background:#e0c8a0}.bg-palegray{background:#e4e4e4}\n"
     // Text the viewer shows only when the application asks for it.
     ".hide{color:#777;border-bottom:1px dashed #aaa}\n"
+    ".hide::before{content:\"[hidden text: \"}.hide::after{content:\"]\"}\n"
     ".appwindow{color:#555;font-style:italic}\n"
     ".hidden>a,.hidden>details>summary>a{color:#777}\n"
     "ul.toc{list-style:none;padding-inline-start:1.2em}\n"

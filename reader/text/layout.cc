@@ -290,9 +290,9 @@ void Layout::hidden(bool start) {
 }
 
 void Layout::appwindow(const std::string& object, const std::string& module) {
-  std::string note = "[a window that the application draws";
-  if (!object.empty()) note += ": " + object + (module.empty() ? "" : " in " + module);
-  ownline(note + "]", 1);
+  std::string note = "[here the application draws a window of its own";
+  if (!object.empty()) note += " (" + object + (module.empty() ? "" : " in " + module) + ")";
+  ownline(note + ": not in the book]", 1);
 }
 
 // `text` on a line of its own at the margin, aligned (1 left, 2 right,
