@@ -99,7 +99,16 @@ class InOrder {
       const size_t k = head_;
       lock.unlock();
       bool ok = true;
-      for (Piece& piece : now) ok = ok && write_(k, piece);
+      try {
+        for (Piece& piece : now) ok = ok && write_(k, piece);
+      } catch (...) {
+        // No chunk writes any more; the caller hears of it.
+        lock.lock();
+        emitting_ = false;
+        failed_ = true;
+        turn_.notify_all();
+        throw;
+      }
       lock.lock();
       for (Piece& piece : now) spares_.push_back(std::move(piece));
       now.clear();
@@ -134,7 +143,12 @@ inline void ontwothreads(unsigned threads, const std::function<void()>& work,
       // No thread to be had.
     }
   }
-  work();
+  try {
+    work();
+  } catch (...) {
+    if (helper.joinable()) helper.join();
+    throw;
+  }
   if (helper.joinable()) helper.join();
 }
 

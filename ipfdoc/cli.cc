@@ -256,7 +256,7 @@ int runcli(int argc, char** argv, std::FILE* out, std::FILE* err) {
       status = command == "html" ? html(s.args, folder, s.codepage, messages)
                                  : images(s.args[0], folder, text, messages);
     } catch (const std::bad_alloc&) {
-      messages.lines.push_back("out of memory");
+      messages.lines.push_back(say::kOutOfMemory);
     }
     bool writeok = std::fwrite(text.data(), 1, text.size(), out) == text.size() && std::fflush(out) == 0;
     report(messages);
@@ -330,7 +330,7 @@ int runcli(int argc, char** argv, std::FILE* out, std::FILE* err) {
   } catch (const std::bad_alloc&) {
     // What was written stays incomplete; with -o nothing is left.
     std::string().swap(text);
-    messages.lines.push_back("out of memory");
+    messages.lines.push_back(say::kOutOfMemory);
     status = kTrouble;
   }
   report(messages);

@@ -249,21 +249,26 @@ void DocReader::autoopen(uint32_t target, DocSink& sink) {
     return;
   }
   shown_.push_back(target);
-  const bool spacing = spacing_, example = example_, inlink = inlink_;
+  const bool spacing = spacing_, example = example_, inlink = inlink_, hidden = hidden_;
   const Link link = link_;
-  // The link's text goes on after the opened heading.
+  // The link's text and the hidden text go on after the opened heading,
+  // which starts without them and ends its own.
   if (inlink_) sink.linkend();
-  example_ = inlink_ = false;
+  if (hidden_) sink.hidden(false);
+  example_ = inlink_ = hidden_ = false;
   sink.openstart(target);
   ++depth_;
   sections(target, sink);
   --depth_;
   if (inlink_) sink.linkend();
+  if (hidden_) sink.hidden(false);
   sink.openend(target);
   spacing_ = spacing;
   example_ = example;
   inlink_ = inlink;
+  hidden_ = hidden;
   link_ = link;
+  if (hidden_) sink.hidden(true);
   if (inlink_) sink.linkstart(link_);
 }
 

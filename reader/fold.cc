@@ -29,29 +29,6 @@ void foldpair(char& b0, char& c0) {
   }
 }
 
-}  // namespace
-
-std::string foldcase(const std::string& s) {
-  std::string out = s;
-  for (size_t k = 0; k < out.size(); ++k) {
-    unsigned char b = static_cast<unsigned char>(out[k]);
-    if (b >= 'A' && b <= 'Z') {
-      out[k] = char(b - 'A' + 'a');
-      continue;
-    }
-    if (k + 1 >= out.size()) break;
-    foldpair(out[k], out[k + 1]);
-    if (b >= 0xC0) ++k;
-  }
-  return out;
-}
-
-}  // namespace ipfdoc
-
-namespace ipfdoc {
-
-namespace {
-
 // The base letters (or marks) of the Arabic presentation forms U+FE70 to
 // U+FEFC, one entry each: a mark's forms to the mark, a letter's isolated,
 // final, initial and medial forms to the letter, the lam-alef ligatures to

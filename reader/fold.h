@@ -1,6 +1,5 @@
-// Case folding of UTF-8 text for searches: ASCII, Latin-1, Greek and
-// Cyrillic capitals become small letters. Every folding keeps the byte
-// length, so positions in folded text are positions in the original.
+// Folding of UTF-8 text for searches: ASCII, Latin-1, Greek and Cyrillic
+// capitals become small letters, and what reads alike matches alike.
 #pragma once
 
 #include <string>
@@ -8,12 +7,10 @@
 
 namespace ipfdoc {
 
-std::string foldcase(const std::string& utf8);
-
 // The text as a search matches it, on the command line and in the web
 // pages alike: Arabic presentation forms (code page 864 shows every
 // letter as one) as their base letters, a no-break space as a space, and
-// with `cases` capitals as foldcase() makes them. Lengths change;
+// with `cases` capitals as small letters. Lengths change;
 // sourceoffset() finds a place of the folded text in the original.
 std::string searchfold(std::string_view utf8, bool cases);
 // Where in `utf8` the character starts whose folding starts at byte

@@ -19,7 +19,6 @@ PageFold::PageFold(const CodePage& page, bool exact) {
     auto first = standins_.emplace(key, uint8_t(b)).first;
     standin_[b] = first->second;
     unsigned char c = key.empty() ? 0 : static_cast<unsigned char>(key[0]);
-    space_[b] = c == ' ' || c == '\t' || c == '\n' || c == '\r';
     word_[b] =
         c >= 0x80 || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
   }

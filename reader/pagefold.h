@@ -24,8 +24,6 @@ class PageFold {
   // The stand-ins of the characters of `utf8` (already folded when the
   // search folds case). False when a character is none the page shows.
   bool encode(std::string_view utf8, std::string& out) const;
-  // The stand-in shows as white space: a blank, a tab, a line break.
-  bool space(uint8_t standin) const { return space_[standin]; }
   // The stand-in shows as a character of a word (for whole-word matches):
   // a letter or digit of ASCII, '_', or any character past ASCII.
   bool word(uint8_t standin) const { return word_[standin]; }
@@ -44,7 +42,6 @@ class PageFold {
  private:
   uint8_t standin_[256];
   bool shown_[256];
-  bool space_[256];
   bool word_[256];
   bool expands_ = false;
   std::map<std::string, uint8_t> standins_;  // a character, folded, and its stand-in

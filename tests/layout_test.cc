@@ -7,6 +7,7 @@
 
 #include <functional>
 
+#include "builder/picturebuilder.h"
 #include "reader/codepage.h"
 #include "reader/fold.h"
 #include "reader/fulltext/indexwords.h"
@@ -409,6 +410,43 @@ TEST(FullText, FindsWhatTheTextShows) {
   for (const SearchCase& c : cases) EXPECT_EQ(searchbook(b, {"-c"}, c.pattern), c.want) << c.pattern;
 }
 
+// The search reads the book's own text, not the notes the layout adds to
+// it; a title matches as it is folded.
+TEST(FullText, NotesAreNotTheBooksText) {
+  BookBuilder b;
+  b.codepage = 850;
+  const uint32_t at = b.picture(bitmap(blackandwhite(8, 8)));
+  b.heading(1, "foo\xFF bar",
+            b.text()
+                .say("see")
+                .escape({7, 0x0E, 0x10, uint8_t(at), uint8_t(at >> 8), uint8_t(at >> 16), uint8_t(at >> 24)})
+                .say("here")
+                .escape({3, 0x17, 'K'})
+                .say("secret")
+                .escape({2, 0x18}));
+  struct SearchCase {
+    std::vector<std::string> options;
+    std::string pattern, want;
+  } cases[] = {
+      {{"-c"}, "picture", "1:BOOK:0\n"},
+      {{"-c", "-s"}, "hidden text", "1:BOOK:0\n"},
+      {{"-c"}, "see here secret", "0:BOOK:1\n"},
+      {{}, "foo bar", "0:BOOK:1:foo\u00a0bar: \n"},
+  };
+  for (const SearchCase& c : cases) EXPECT_EQ(searchbook(b, c.options, c.pattern), c.want) << c.pattern;
+}
+
+// Hidden text that an opened heading interrupts goes on after it, marked
+// again; the opened heading's own hidden text ends with it.
+TEST(Layout, HiddenTextAroundAnOpenedHeading) {
+  BookBuilder b;
+  b.heading(
+      1, "Outer",
+      b.text().say("a").escape({3, 0x17, 'K'}).say("b").link(1, 0x40).say("c").escape({2, 0x18}).say("d"));
+  b.heading(2, "Opened", b.text().say("e").escape({3, 0x17, 'K'}).say("f"));
+  EXPECT_EQ(layout(b), "a [hidden text: b]\n\ne [hidden text: f]\n\n[hidden text: c] d\n");
+}
+
 // Code page 864 shows each Arabic letter as one of its presentation
 // forms, and lam and alef as one ligature or as two letters: a pattern in
 // base letters or in any form finds them all.
@@ -422,6 +460,12 @@ TEST(FullText, ArabicFormsMatchTheirLetters) {
   EXPECT_EQ(searchbook(b, {"-c"}, "\uFEDF\uFE8D"), "0:BOOK:2\n");
   EXPECT_EQ(searchbook(b, {"-c"}, "\uFEFB"), "0:BOOK:2\n");
   EXPECT_EQ(searchbook(b, {}, "\u0628\u0627"), "0:BOOK:3:C: \uFE91\uFE8D\n");
+  // Half of a ligature: kaf, lam-alef, mim reads كلام.
+  BookBuilder k;
+  k.codepage = 864;
+  k.heading(1, "K", k.text().say("\xE3\x9D\xEF"));
+  EXPECT_EQ(searchbook(k, {"-c"}, "\u0643\u0644"), "0:BOOK:1\n");
+  EXPECT_EQ(searchbook(k, {"-c"}, "\u0627\u0645"), "0:BOOK:1\n");
 }
 
 // The keys of the web search's word index; the page cuts a query by the

@@ -213,24 +213,25 @@ std::string snippet(const std::string& text, size_t at, size_t n, bool colour) {
 // The runs of the pattern without white space, longest first, at most
 // kRuns of them: the runs that Candidates (reader/fulltext/candidates.h)
 // look for in the word lists, each of which a heading must be able to
-// make. A lam and the alef after it break a run too: the book may store
-// them as two letters or as one ligature, which folds to the two.
+// make. A lam and an alef break a run too: the book may store them as
+// two letters or as one ligature, which folds to the two.
 std::vector<std::string> runsof(const std::string& pattern) {
   constexpr size_t kRuns = 4;
   std::vector<std::string> runs;
   std::string run;
   const std::string text = pattern + ' ';
   for (size_t k = 0; k < text.size(); ++k) {
-    const bool lamalef =
-        text.compare(k, 3, "\xD9\x84\xD8") == 0 && k + 3 < text.size() &&
-        (text[k + 3] == '\xA2' || text[k + 3] == '\xA3' || text[k + 3] == '\xA5' || text[k + 3] == '\xA7');
-    if (text[k] != ' ' && !lamalef) {
+    const bool lam = text.compare(k, 2, "\xD9\x84") == 0;
+    const bool alef =
+        k + 1 < text.size() && text[k] == '\xD8' &&
+        (text[k + 1] == '\xA2' || text[k + 1] == '\xA3' || text[k + 1] == '\xA5' || text[k + 1] == '\xA7');
+    if (text[k] != ' ' && !lam && !alef) {
       run += text[k];
       continue;
     }
     if (!run.empty()) runs.push_back(run);
     run.clear();
-    if (lamalef) k += 3;
+    if (lam || alef) ++k;
   }
   std::stable_sort(runs.begin(), runs.end(),
                    [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
@@ -474,7 +475,7 @@ void searchbook(const std::string& path, const Query& q, Folds& folds, BookResul
     const std::string utf8title = b->text(h.title, h.titlesize);
     const bool intitle =
         !intext && titlemay &&
-        find(searchfold(collapse(utf8title), cases), q.pattern, q.request.whole) != std::string::npos;
+        find(collapse(searchfold(utf8title, cases)), q.pattern, q.request.whole) != std::string::npos;
     if (!intext && !intitle) continue;
     ++count;
     if (q.request.list) break;

@@ -324,7 +324,18 @@ void HtmlLayout::colour(uint8_t which, uint8_t index) {
   (which == 0x13 ? s_.fg : which == 0x14 ? s_.bg : s_.emcolour) = index;
 }
 
-void HtmlLayout::hidden(bool start) { s_.hide = start; }
+// Text that the viewer shows only when the application asks for it: dimmed,
+// and marked once as the text layout marks it.
+void HtmlLayout::hidden(bool start) {
+  if (start) {
+    s_.hide = true;
+    text("[hidden text:", 13, true);
+    return;
+  }
+  pendingspace_ = false;
+  text("]", 1, true);
+  s_.hide = false;
+}
 
 void HtmlLayout::appwindow(const std::string& object, const std::string& module) {
   closeblock();

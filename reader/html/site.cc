@@ -102,7 +102,7 @@ const char kStyle[] =
     ".bg-brown{background:#e0c8a0}.bg-palegray{background:#e4e4e4}\n"
     // Text the viewer shows only when the application asks for it.
     ".hide{color:#777;border-bottom:1px dashed #aaa}\n"
-    ".hide::before{content:\"[hidden text: \"}.hide::after{content:\"]\"}\n"
+
     ".appwindow{color:#555;font-style:italic}\n"
     ".hidden>a,.hidden>details>summary>a{color:#777}\n"
     "ul.toc{list-style:none;padding-inline-start:1.2em}\n"
@@ -813,9 +813,11 @@ void Exporter::wordindex(const ExportBook& b, std::string& js) {
   });
   std::string out;
   for (heading = 0; heading < count; ++heading) {
+    // A footnote's title is the export's stand-in, not the book's.
     const std::string& title = b.titles[heading];
     const size_t number = title.find("  ");
-    eachkey(searchfold(number == std::string::npos ? title : title.substr(number + 2), true), add);
+    if (book.level(heading) > 0)
+      eachkey(searchfold(number == std::string::npos ? title : title.substr(number + 2), true), add);
     if (!haspage(book, heading)) continue;
     out.clear();
     layout.heading(heading, out);

@@ -269,6 +269,8 @@ void Layout::block(Block kind, uint8_t align) {
 // line as a word is, any other on a line of its own, placed as the book
 // places it.
 void Layout::picture(const PicturePlace& p, const Link&) {
+  // The search reads the book's own text: a picture parts words.
+  if (!aligned_) return blanks(1);
   const std::string placeholder =
       p.width && p.height ? "[picture " + std::to_string(p.width) + "\u00d7" + std::to_string(p.height) + "]"
                           : "[picture]";
@@ -280,6 +282,7 @@ void Layout::picture(const PicturePlace& p, const Link&) {
 
 // Text that the viewer shows only when the application asks for it.
 void Layout::hidden(bool start) {
+  if (!aligned_) return;  // the search reads the text as it is
   if (start) {
     word("[hidden text:", 13, true);
     return;
@@ -290,6 +293,7 @@ void Layout::hidden(bool start) {
 }
 
 void Layout::appwindow(const std::string& object, const std::string& module) {
+  if (!aligned_) return endline();
   std::string note = "[here the application draws a window of its own";
   if (!object.empty()) note += " (" + object + (module.empty() ? "" : " in " + module) + ")";
   ownline(note + ": not in the book]", 1);

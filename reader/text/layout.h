@@ -84,8 +84,10 @@ class Layout : private DocSink {
   Layout(const ipf::Book& book, const Dictionary& words, size_t width, Cells cells = Cells::Utf8);
 
   // The text as the search reads it: lines as long as they come (no
-  // wrapping, nothing centred or aligned), every character as shown, and
-  // the headings that automatic links open left to themselves.
+  // wrapping, nothing centred or aligned), every character of the book as
+  // shown, without the notes the layout adds (a picture's placeholder,
+  // the hidden-text mark, an application window's note), and the headings
+  // that automatic links open left to themselves.
   static constexpr size_t kUnbounded = 0;
 
   // Ends the heading being laid out after its current section: for a
