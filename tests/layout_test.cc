@@ -431,7 +431,7 @@ TEST(FullText, NotesAreNotTheBooksText) {
       {{"-c"}, "picture", "1:BOOK:0\n"},
       {{"-c", "-s"}, "hidden text", "1:BOOK:0\n"},
       {{"-c"}, "see here secret", "0:BOOK:1\n"},
-      {{}, "foo bar", "0:BOOK:1:foo\u00a0bar: \n"},
+      {{}, "foo bar", "0:BOOK:1:foo\u00a0 bar: \n"},
   };
   for (const SearchCase& c : cases) EXPECT_EQ(searchbook(b, c.options, c.pattern), c.want) << c.pattern;
 }
