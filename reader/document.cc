@@ -41,7 +41,10 @@ std::string counted(const ipf::Token& t, size_t& at) {
     at = t.size;
     return std::string();
   }
-  std::string s(reinterpret_cast<const char*>(t.data + at + 1), n - 1);
+  // An entry point's and a module's names are ASCII; anything else shows
+  // as '?', so that no byte of the book reaches a terminal as a control.
+  std::string s;
+  for (size_t k = at + 1; k < at + n; ++k) s += t.data[k] >= 0x20 && t.data[k] < 0x7F ? char(t.data[k]) : '?';
   at += n;
   return s;
 }

@@ -436,6 +436,22 @@ TEST(FullText, NotesAreNotTheBooksText) {
   for (const SearchCase& c : cases) EXPECT_EQ(searchbook(b, c.options, c.pattern), c.want) << c.pattern;
 }
 
+// Words that spacing left glued at a section's end run on into the next
+// section; an application window's names never carry control bytes.
+TEST(FullText, GluedAcrossSectionsAndControlBytes) {
+  BookBuilder b;
+  const uint16_t first = b.section(b.text().say("alpha").toggle().say("foo"));
+  const uint16_t second = b.section(b.text().say("bar omega"));
+  b.heading(1, "Glued", {first, second});
+  b.heading(1, "Window", b.text().escape({13, 0x21, 0, 0, 1, 0, 4, 0x1B, '[', 'm', 3, 0x07, 'M'}));
+  EXPECT_EQ(searchbook(b, {"-c"}, "foobar"), "0:BOOK:1\n");
+  Sandbox box;
+  const std::string text = ipfdoc(box, {"text", box.write("b.inf", b.bytes())}).out;
+  EXPECT_NE(text.find("alpha foobar omega"), std::string::npos) << text;
+  EXPECT_NE(text.find("(?[m in ?M)"), std::string::npos) << text;
+  for (char c : text) EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 0x20) << int(c);
+}
+
 // Hidden text that an opened heading interrupts goes on after it, marked
 // again; the opened heading's own hidden text ends with it.
 TEST(Layout, HiddenTextAroundAnOpenedHeading) {

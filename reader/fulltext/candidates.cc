@@ -6,9 +6,10 @@
 namespace ipfdoc {
 
 namespace {
-// What a section may hold: kExample, not the run itself, but it holds an
-// example, whose words run on into the heading's next section.
-enum : uint8_t { kUnknown, kNo, kYes, kExample };
+// What a section may hold: kGlues, not the run itself, but it glues words
+// (an example, or spacing toggled off), which may run on into the
+// heading's next section.
+enum : uint8_t { kUnknown, kNo, kYes, kGlues };
 
 // Whether a section's text holds the escape that starts an example
 // (0xFF, its length, 0x0B): there words are glued unless the book stores
@@ -19,6 +20,10 @@ bool holdsexample(const ipf::SectionView& section) {
     if (t[k] == 0xFF && t[k + 2] == 0x0B) return true;
   return false;
 }
+bool glues(const ipf::SectionView& section) {
+  return (section.textsize && std::memchr(section.text, 0xFC, section.textsize)) || holdsexample(section);
+}
+
 constexpr size_t kLongestRun = 63;  // the run's bytes are bits of a 64-bit mask
 }  // namespace
 
@@ -97,19 +102,20 @@ uint32_t Candidates::add(const uint8_t* s, size_t n) {
 }
 
 bool Candidates::any(const ipf::HeadingEntry& h) {
-  bool example = false;
+  bool glued = false;
   for (uint32_t k = 0; k < h.sections.count; ++k) {
     uint32_t s = h.sections.number(book_, k);
     if (s >= book_.sectcount()) continue;
     if (known_[s] == kUnknown) {
       const ipf::SectionView v = book_.section(s);
-      known_[s] = mayhold(v) ? kYes : holdsexample(v) ? kExample : kNo;
+      known_[s] = mayhold(v) ? kYes : glues(v) ? kGlues : kNo;
     }
     if (known_[s] == kYes) return true;
-    example = example || known_[s] == kExample;
+    glued = glued || known_[s] == kGlues;
   }
-  // An example's words may make the run across two sections.
-  return example && h.sections.count > 1;
+  // Words glued in an example, or with spacing off at a section's end,
+  // may make the run across two sections.
+  return glued && h.sections.count > 1;
 }
 
 bool Candidates::mayhold(const ipf::SectionView& section) {

@@ -68,6 +68,16 @@ void wordkeys(std::string_view w, const std::function<void(std::string_view)>& k
   }
 }
 
+// A key is at most kKeyChars characters: nobody types a longer word, and
+// a book of glued words must not make an index of megabyte keys.
+constexpr size_t kKeyChars = 32;
+
+std::string_view cut(std::string_view key) {
+  size_t chars = 0, k = 0;
+  for (size_t n; k < key.size() && chars < kKeyChars; k += n, ++chars) decode(key, k, n);
+  return key.substr(0, k);
+}
+
 }  // namespace
 
 void eachkey(std::string_view folded, const std::function<void(std::string_view)>& key) {
@@ -75,7 +85,7 @@ void eachkey(std::string_view folded, const std::function<void(std::string_view)
     while (k < folded.size() && space7(folded[k])) ++k;
     size_t end = k;
     while (end < folded.size() && !space7(folded[end])) ++end;
-    wordkeys(folded.substr(k, end - k), key);
+    wordkeys(folded.substr(k, end - k), [&](std::string_view piece) { key(cut(piece)); });
     k = end;
   }
 }
@@ -121,6 +131,7 @@ const char kQueryKeysScript[] =
     "    for (var k = 1; k < run.length; ++k) keys.push(run[k - 1] + run[k]);\n"
     "    run = [];\n"
     "  };\n"
+    "  var cut = function (k) { return Array.from(k).slice(0, 32).join(''); };\n"
     "  Array.from(ipfdocFold(query) + ' ').forEach(function (ch) {\n"
     "    if (/^[ \\t\\n\\r!-\\/:-@\\[-^`{-~]$/.test(ch) || ipfdocSymbol(ch.codePointAt(0))) {\n"
     "      flush();\n"
@@ -133,7 +144,7 @@ const char kQueryKeysScript[] =
     "      piece += ch;\n"
     "    }\n"
     "  });\n"
-    "  return keys;\n"
+    "  return keys.map(cut);\n"
     "}\n";
 
 }  // namespace ipfdoc

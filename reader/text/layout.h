@@ -136,7 +136,11 @@ class Layout : private DocSink {
   size_t width(std::string_view text) const {
     return measure_ == Cells::Bytes ? text.size() : ipfdoc::cells(text);
   }
-  size_t capped(size_t margin) const { return std::min(margin, width_ / 2); }
+  // A margin within half the width; for the search, whose lines are
+  // unbounded, within kSearchMargin, so that a margin set at the end of a
+  // megabyte of glued words does not pad every line after it.
+  static constexpr size_t kSearchMargin = 1024;
+  size_t capped(size_t margin) const { return std::min(margin, aligned_ ? width_ / 2 : kSearchMargin); }
   size_t right() const { return width_ > rightmargin_ + 1 ? width_ - rightmargin_ : 1; }
 
   DocReader reader_;
