@@ -188,6 +188,20 @@ ByteString BookBuilder::bytes() const {
     for (const auto& p : sorted) add16(f, p.first);
     for (const auto& p : sorted) add16(f, p.second);
   }
+  if (!index.empty()) {
+    const uint32_t at = uint32_t(f.size());
+    for (const IndexSpec& e : index) {
+      f.push_back(uint8_t(e.text.size()));
+      f.push_back(e.flags);
+      f.push_back(e.synonyms);
+      add16(f, e.heading);
+      f.insert(f.end(), e.text.begin(), e.text.end());
+      f.resize(f.size() + 4 * size_t(e.synonyms));
+    }
+    put16(f, 0x22, uint16_t(index.size()));
+    put32(f, 0x24, at);
+    put32(f, 0x28, uint32_t(f.size() - at));
+  }
   if (!pictures.empty()) {
     put32(f, 0x4E, uint32_t(f.size()));
     for (const ByteString& p : pictures) f.insert(f.end(), p.begin(), p.end());

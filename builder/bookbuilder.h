@@ -57,6 +57,17 @@ class TextBuilder {
   SectionSpec section_;
 };
 
+// An entry of the index table: flags (0x01 first level, 0x02 second level,
+// 0x80 a sort key leads the text), the heading it leads to, its text as
+// stored (the sort key's length byte and key included), and the number of
+// synonym offsets after it (written as zeros).
+struct IndexSpec {
+  uint8_t flags = 0x01;
+  uint16_t heading = 0;
+  std::string text;
+  uint8_t synonyms = 0;
+};
+
 enum class BlockKind { Dictionary, Headings, HeadTable, Sections, SectTable };
 
 // A font of the extended header's font table.
@@ -86,6 +97,8 @@ class BookBuilder {
   std::vector<std::string> externalbooks;
   // The panel-number table: (number, heading) pairs, written sorted.
   std::vector<std::pair<uint16_t, uint16_t>> panels;
+  // The index table, written as given after the panel table.
+  std::vector<IndexSpec> index;
   // Pictures, one after another after every other block; the image base
   // points at the first. picture() adds one and returns the offset that
   // the text's picture escapes give.

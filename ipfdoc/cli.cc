@@ -28,6 +28,7 @@ const char kUsage[] =
     "commands:\n"
     "  info [--json] BOOK...   what each book is and holds, and what is wrong with it\n"
     "  toc [--json] BOOK       the contents as an indented tree\n"
+    "  index [--json] BOOK     the book's index: its entries and the headings they lead to\n"
     "  text BOOK [SELECTION...]  the text for reading, in the book's own layout\n"
     "  search PATTERN PATH...  a word or a phrase in the text of books and folders\n"
     "  html [-o DIR] BOOK...   the books as static web pages, with their pictures\n"
@@ -50,13 +51,15 @@ const char kInfoUsage[] =
     "structural problem with its offset. --json: one object per book per line.\n";
 
 const char kTextUsage[] =
-    "usage: ipfdoc text [-w N] [--subheadings] [-t TEXT]... [--raw] [-o FILE] [--crlf]\n"
-    "                   [--codepage N] BOOK [SELECTION...]\n"
+    "usage: ipfdoc text [-w N] [--subheadings] [-t TEXT]... [-k WORDS]... [--raw] [-o FILE]\n"
+    "                   [--crlf] [--codepage N] BOOK [SELECTION...]\n"
     "The text of the headings chosen, each as a title line with its number and an\n"
     "underline, in the book's layout: list margins, unwrapped lines and examples as\n"
     "stored, centred text centred, links as their text, pictures as placeholders.\n"
     "  SELECTION          a heading number N or a range N-M (from 1); none: the book\n"
     "  -t, --title TEXT   the headings whose title holds TEXT (any case)\n"
+    "  -k, --index-entry WORDS  the headings that the index entries holding WORDS\n"
+    "                     lead to (any case; see ipfdoc index)\n"
     "  --subheadings      each chosen heading's sub-headings too\n"
     "  -w, --width N      line width (default: the terminal's, 80 when none)\n"
     "  --raw              the stored bytes of the code page, not UTF-8\n";
@@ -92,6 +95,13 @@ const char kImagesUsage[] =
     "Every picture the book's text places, as a PNG file in DIR (default: the\n"
     "current folder) named by its offset; one line per picture written: offset,\n"
     "width x height, bits per pixel, file.\n";
+
+const char kIndexUsage[] =
+    "usage: ipfdoc index [--json] [-o FILE] [--crlf] [--codepage N] BOOK\n"
+    "The book's index, sorted (any case, numbers by value): each entry on a line,\n"
+    "then the headings it leads to, four blanks in, with their numbers; an entry of\n"
+    "the second level two blanks in, under its entry of the first. --json: one\n"
+    "object per entry per line (entry, level, parent, headings).\n";
 
 struct Settings {
   TextRequest text;
@@ -141,6 +151,7 @@ int runcli(int argc, char** argv, std::FILE* out, std::FILE* err) {
   }
   const char* usage = command == "info"     ? kInfoUsage
                       : command == "toc"    ? kTocUsage
+                      : command == "index"  ? kIndexUsage
                       : command == "text"   ? kTextUsage
                       : command == "search" ? kSearchUsage
                       : command == "html"   ? kHtmlUsage
@@ -156,6 +167,7 @@ int runcli(int argc, char** argv, std::FILE* out, std::FILE* err) {
                           {"output", required_argument, nullptr, 'o'},
                           {"width", required_argument, nullptr, 'w'},
                           {"title", required_argument, nullptr, 't'},
+                          {"index-entry", required_argument, nullptr, 'k'},
                           {"subheadings", no_argument, nullptr, kSubheadings},
                           {"raw", no_argument, nullptr, kRaw},
                           {"case-sensitive", no_argument, nullptr, 's'},
@@ -169,14 +181,14 @@ int runcli(int argc, char** argv, std::FILE* out, std::FILE* err) {
   // html and images write a folder: -o names it, and what they print goes
   // to stdout.
   bool isfolder = command == "html" || command == "images";
-  const char* shorts = istext ? ":o:hw:t:" : issearch ? ":o:hswlc" : ":o:h";
+  const char* shorts = istext ? ":o:hw:t:k:" : issearch ? ":o:hswlc" : ":o:h";
   optind = 0;  // 0, not 1: getopt starts afresh (the tests run many command lines)
   opterr = 0;
   int subargc = argc - 1;
   char** subargv = argv + 1;
   for (int c; (c = getopt_long(subargc, subargv, shorts, longs, nullptr)) != -1;) {
     if (issearch && c == 'w') c = 'W';
-    if (!istext && (c == 'w' || c == 't' || c == kSubheadings || c == kRaw)) c = '?';
+    if (!istext && (c == 'w' || c == 't' || c == 'k' || c == kSubheadings || c == kRaw)) c = '?';
     if (!issearch && (c == 's' || c == 'W' || c == 'l' || c == 'c')) c = '?';
     if ((istext || isfolder) && c == kJson) c = '?';
     if (isfolder && c == kCrlf) c = '?';
@@ -204,6 +216,9 @@ int runcli(int argc, char** argv, std::FILE* out, std::FILE* err) {
         break;
       case 't':
         s.text.titles.push_back(optarg);
+        break;
+      case 'k':
+        s.text.keywords.push_back(optarg);
         break;
       case 'w': {
         char* end = nullptr;
@@ -238,7 +253,8 @@ int runcli(int argc, char** argv, std::FILE* out, std::FILE* err) {
     }
   }
   for (int k = optind; k < subargc; ++k) s.args.push_back(subargv[k]);
-  if (s.args.empty() || ((command == "toc" || command == "images") && s.args.size() != 1) ||
+  if (s.args.empty() ||
+      ((command == "toc" || command == "index" || command == "images") && s.args.size() != 1) ||
       (issearch && s.args.size() < 2)) {
     std::fputs(usage, err);
     return kTrouble;
@@ -314,6 +330,8 @@ int runcli(int argc, char** argv, std::FILE* out, std::FILE* err) {
       status = info(s.args, s.json, s.codepage, text, messages);
     } else if (command == "toc") {
       status = toc(s.args[0], s.json, s.codepage, text, messages);
+    } else if (command == "index") {
+      status = index(s.args[0], s.json, s.codepage, text, messages);
     } else if (issearch) {
       s.search.pattern = s.args[0];
       s.search.json = s.json;

@@ -17,6 +17,7 @@ namespace ipfdoc {
 struct TextRequest {
   std::vector<std::string> selections;  // "N" or "N-M", numbers from 1
   std::vector<std::string> titles;      // headings whose title holds one of these
+  std::vector<std::string> keywords;    // headings that index entries holding one of these lead to
   bool subheadings = false;
   size_t width = 0;  // 0: the terminal's width, 80 when not a terminal
   int codepage = 0;
@@ -48,6 +49,8 @@ int search(const std::vector<std::string>& paths, const SearchRequest& request, 
 int info(const std::vector<std::string>& paths, bool json, int codepage, std::string& out,
          Messages& messages);
 int toc(const std::string& path, bool json, int codepage, std::string& out, Messages& messages);
+// The book's index: every entry, sorted, with the headings it leads to.
+int index(const std::string& path, bool json, int codepage, std::string& out, Messages& messages);
 // Writes each picture the book places into `folder` (made when missing) as
 // a PNG named by its offset, and a line per picture to `out`: offset,
 // width x height, bits per pixel, file.

@@ -59,6 +59,7 @@ inline std::string noheading(const std::string& s, uint32_t count) {
   return "no heading '" + s + "' (the book has headings 1 to " + std::to_string(count) + ")";
 }
 inline std::string notitle(const std::string& t) { return "no heading's title holds '" + t + "'"; }
+inline std::string noentry(const std::string& t) { return "no index entry holds '" + t + "'"; }
 
 }  // namespace say
 

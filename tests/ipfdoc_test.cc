@@ -65,6 +65,70 @@ TEST(Ipfdoc, Toc) {
             std::string::npos);
 }
 
+// The index as its reader turns to it: entries sorted in any case with
+// numbers by value (by the sort key where one leads the text), entries of
+// one text merged, second-level entries under theirs, and -k opening the
+// headings an entry leads to.
+TEST(Ipfdoc, Index) {
+  Sandbox box;
+  BookBuilder b = librarybook();
+  b.heading(1, "Setup", b.text().say("x"));
+  b.index = {
+      {0x01, 1, "window"},
+      {0x02, 0, "sizing"},
+      {0x02, 1, "Moving"},
+      {0x01, 4, "Item 10"},
+      {0x01, 0, "Item 9", 2},  // two synonym offsets after the text
+      {0x81, 4,
+       "\x04"
+       "aaaaZeta"},
+      {0x01, 4, "Window"},
+      {0x01, 0, "window"},  // the same text: one entry, two headings
+      {0x01, 999, "lost"},  // past the headings: no heading
+  };
+  std::string in = box.write("lib.inf", b.bytes());
+  IpfdocRun r = ipfdoc(box, {"index", in});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "Zeta\n    5  Setup\n"
+            "Item 9\n    1  Intro\n"
+            "Item 10\n    5  Setup\n"
+            "lost\n"
+            "Window\n    5  Setup\n"
+            "window\n    1  Intro\n    2  Details\n"
+            "  Moving\n      2  Details\n"
+            "  sizing\n      1  Intro\n");
+  IpfdocRun j = ipfdoc(box, {"index", "--json", in});
+  EXPECT_NE(j.out.find("{\"entry\":\"Moving\",\"level\":2,\"parent\":\"window\",\"headings\":[{\"heading\":2,"
+                       "\"title\":\"Details\"}]}\n"),
+            std::string::npos)
+      << j.out;
+
+  struct Case {
+    std::vector<std::string> args;
+    const char* first;  // the first title line, "" for an error
+  } cases[] = {
+      {{"-k", "ITEM"}, "1  Intro\n"},             // "Item 9" and "Item 10": in book order
+      {{"-k", "window moving"}, "2  Details\n"},  // the first-level entry's words, then its own
+      {{"-k", "zeta"}, "5  Setup\n"},
+      {{"-k", "nothing"}, ""},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"text", in};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    IpfdocRun t = ipfdoc(box, args);
+    if (!*c.first) {
+      EXPECT_EQ(t.status, 2);
+      EXPECT_EQ(t.err, "ipfdoc: " + in + ": no index entry holds 'nothing'\n");
+      continue;
+    }
+    EXPECT_EQ(t.status, 0) << t.err;
+    EXPECT_EQ(t.out.substr(0, t.out.find('\n') + 1), c.first) << c.args[1];
+  }
+  IpfdocRun both = ipfdoc(box, {"text", in, "-k", "item"});
+  EXPECT_NE(both.out.find("5  Setup"), std::string::npos);
+}
+
 // One clear message per problem, status 2, and no file left by -o.
 TEST(Ipfdoc, BadInputs) {
   Sandbox box;

@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "helpfile/inorder.h"
+#include "reader/bookindex.h"
 #include "reader/commands.h"
 #include "reader/fold.h"
 #include "reader/openbook.h"
@@ -35,7 +36,7 @@ bool select(const OpenBook& b, const TextRequest& request, std::vector<uint32_t>
     for (uint32_t j = i + 1; j < count && book.level(j) > level; ++j)
       if (seen.insert(j).second) chosen.push_back(j);
   };
-  if (request.selections.empty() && request.titles.empty()) {
+  if (request.selections.empty() && request.titles.empty() && request.keywords.empty()) {
     chosen.resize(count);
     for (uint32_t i = 0; i < count; ++i) chosen[i] = i;
     return true;
@@ -72,6 +73,23 @@ bool select(const OpenBook& b, const TextRequest& request, std::vector<uint32_t>
       error = say::notitle(t);
       return false;
     }
+  }
+  // An index entry holds the words when its text does or, for a
+  // second-level entry, its first-level entry's text and its own do.
+  const std::vector<IndexEntry> entries = request.keywords.empty() ? std::vector<IndexEntry>() : readindex(b);
+  for (const std::string& k : request.keywords) {
+    const std::string want = searchfold(k, true);
+    std::set<uint32_t> headings;
+    for (const IndexEntry& e : entries) {
+      std::string text = searchfold(e.text, true);
+      if (e.parent >= 0) text = searchfold(entries[size_t(e.parent)].text, true) + " " + text;
+      if (text.find(want) != std::string::npos) headings.insert(e.headings.begin(), e.headings.end());
+    }
+    if (headings.empty()) {
+      error = say::noentry(k);
+      return false;
+    }
+    for (uint32_t i : headings) add(i);
   }
   return true;
 }
