@@ -292,6 +292,11 @@ bool decodepicture(const ipf::Bytes& file, uint64_t at, Picture& out, std::strin
       out.palette[3 * k + 1] = file.at(e + 1);
       out.palette[3 * k + 2] = file.at(e);
     }
+    // The viewer paints a one-bit picture in its foreground (1 bits) and
+    // background (0 bits) colours, which are the palette's first and
+    // second entries: drawn by the palette as stored, nearly every such
+    // picture would be its own negative.
+    if (bpp == 1) std::swap_ranges(out.palette.begin(), out.palette.begin() + 3, out.palette.begin() + 3);
   }
   out.pixels.resize(size_t(width * height) * (entries ? 1 : 3));
   uint8_t* px = out.pixels.data();

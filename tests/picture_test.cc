@@ -55,7 +55,8 @@ Bitmap pattern(uint32_t w, uint32_t h, uint16_t bpp) {
 std::array<uint8_t, 3> expected(const Bitmap& s, uint32_t x, uint32_t y) {
   unsigned v = y >= s.height - 2 ? 1 : (x * 7 + y * 3) % (s.bpp > 8 ? 256 : 1u << s.bpp);
   if (s.bpp > 8) return {uint8_t(v + 2), uint8_t(v + 1), uint8_t(v)};
-  return s.palette[v];
+  // One-bit pictures: 1 bits in the first colour, 0 bits in the second.
+  return s.palette[s.bpp == 1 ? 1 - v : v];
 }
 
 bool decode(const ByteString& bytes, ipfdoc::Picture& p, std::string& error) {
