@@ -166,7 +166,9 @@ TEST(Html, ALibraryWithEveryLinkResolved) {
            "<h2 id=\"h2\">2  Details</h2>",
            "<a href=\"h1.html#h2\">the details</a>",
            "<a href=\"h1.html#h2\">panel seven</a>",
-           "<a href=\"h5.html\">a note</a>",
+           // The footnote opens in place, its page kept.
+           "<button type=\"button\" class=\"fn\" popovertarget=\"fn5\">a note</button>",
+           "<aside class=\"popup\" id=\"fn5\" popover=\"\">\n<p class=\"opened\"><a href=\"h5.html\">",
            "<a href=\"../REF_INF/index.html\">the reference</a>",
            "elsewhere <span class=\"book\">(MISSING.INF)</span>",
            "&lt;script&gt;alert(&quot;x&quot;)&lt;/script&gt; &amp; &#39;so&#39;",
@@ -187,9 +189,10 @@ TEST(Html, ALibraryWithEveryLinkResolved) {
       contains(sub, "<a rel=\"prev\" href=\"h3.html\">Previous</a><a rel=\"up\" href=\"h3.html\">Up</a>"));
   // Contents: a tree of details; the footnote is not in it.
   std::string contents = box.read("site/guide_inf/index.html");
-  EXPECT_TRUE(contains(contents,
-                       "<li><details><summary><a href=\"h1.html\">1  Start &lt;here&gt;</a></summary><ul>\n"
-                       "<li><a href=\"h1.html#h2\">2  Details</a></li>\n</ul></details></li>"))
+  EXPECT_TRUE(contains(
+      contents,
+      "<li><details open=\"open\"><summary><a href=\"h1.html\">1  Start &lt;here&gt;</a></summary><ul>\n"
+      "<li><a href=\"h1.html#h2\">2  Details</a></li>\n</ul></details></li>"))
       << contents;
   EXPECT_FALSE(contains(contents, "h5.html"));
   // The word index: words of the text and of titles, to each book's

@@ -347,10 +347,12 @@ void HtmlLayout::appwindow(const std::string& object, const std::string& module)
 
 void HtmlLayout::linkstart(const Link& link) {
   s_.href.clear();
+  s_.popup.clear();
   s_.linknote.clear();
   s_.linktitle = UINT32_MAX;
   if (link.resolved()) {
     s_.href = targets_.heading(link.heading);
+    if (targets_.popup && !s_.href.empty()) s_.popup = targets_.popup(link.heading);
     s_.linktitle = link.heading;
   } else if (link.kind == Link::External) {
     std::string name;
@@ -362,6 +364,7 @@ void HtmlLayout::linkstart(const Link& link) {
 
 void HtmlLayout::linkend() {
   s_.href.clear();
+  s_.popup.clear();
   s_.linktitle = UINT32_MAX;
   if (!s_.linknote.empty()) {
     pendingspace_ = true;
@@ -400,7 +403,7 @@ static std::string spanclasses(uint8_t fg, uint8_t bg, uint8_t em, bool hide) {
 
 bool HtmlLayout::sameinline() const {
   const bool mono = s_.mono && s_.pre != Pre::Example;  // an example is monospace already
-  return openhref_ == s_.href && openmono_ == mono && openstyle_ == s_.style &&
+  return openhref_ == s_.href && openpopup_ == s_.popup && openmono_ == mono && openstyle_ == s_.style &&
          openspan_ == spanclasses(s_.fg, s_.bg, s_.emcolour, s_.hide);
 }
 
@@ -410,7 +413,12 @@ void HtmlLayout::syncinline() {
   closeinline();
   std::string& b = block_;
   const std::string span = spanclasses(s_.fg, s_.bg, s_.emcolour, s_.hide);
-  if (!s_.href.empty()) b += "<a href=\"" + s_.href + "\">";
+  // A button that opens the text in place, where the browser can; the
+  // page of its own stays for links from elsewhere.
+  if (!s_.popup.empty())
+    b += "<button type=\"button\" class=\"fn\" popovertarget=\"" + s_.popup + "\">";
+  else if (!s_.href.empty())
+    b += "<a href=\"" + s_.href + "\">";
   if (!span.empty()) {
     b += "<span class=\"" + span + "\"";
     if (s_.hide) b += " title=\"Shown when the application asks for it\"";
@@ -421,6 +429,7 @@ void HtmlLayout::syncinline() {
   if (s_.style & 1) b += "<i>";
   if (s_.style & 4) b += "<u>";
   openhref_ = s_.href;
+  openpopup_ = s_.popup;
   openmono_ = mono;
   openstyle_ = s_.style;
   openspan_ = span;
@@ -433,8 +442,12 @@ void HtmlLayout::closeinline() {
   if (openstyle_ & 2) b += "</b>";
   if (openmono_) b += "</code>";
   if (!openspan_.empty()) b += "</span>";
-  if (!openhref_.empty()) b += "</a>";
+  if (!openpopup_.empty())
+    b += "</button>";
+  else if (!openhref_.empty())
+    b += "</a>";
   openhref_.clear();
+  openpopup_.clear();
   openmono_ = false;
   openstyle_ = 0;
   openspan_.clear();

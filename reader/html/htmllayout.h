@@ -54,6 +54,9 @@ struct HtmlTargets {
   // The <img> markup of the picture at `offset` from the image base with
   // `alt` (escaped), or a placeholder when it cannot be shown.
   std::function<std::string(uint32_t offset, const std::string& alt)> picture;
+  // A link to heading i that opens it in place, over the page: the id of
+  // the element that shows it, or empty for a link to its page. Optional.
+  std::function<std::string(uint32_t heading)> popup;
 };
 
 class HtmlLayout : private DocSink {
@@ -135,6 +138,7 @@ class HtmlLayout : private DocSink {
     uint8_t fg = 0, bg = 0, emcolour = 0;  // colour indexes, 0 the default
     bool hide = false;
     std::string href;                 // the link being read, "" outside links
+    std::string popup;                // the id of what it opens in place, if it does
     uint32_t linktitle = UINT32_MAX;  // the heading it leads to
     std::string linknote;             // shown after the link's text ends
   };
@@ -145,6 +149,7 @@ class HtmlLayout : private DocSink {
   uint8_t openstyle_ = 0;
   bool openmono_ = false;  // a <code> is open
   std::string openhref_;
+  std::string openpopup_;
   std::string openspan_;  // the classes of an open <span>
 };
 

@@ -104,7 +104,6 @@ const char kStyle[] =
     ".hide{color:#777;border-bottom:1px dashed #aaa}\n"
 
     ".appwindow{color:#555;font-style:italic}\n"
-    ".hidden>a,.hidden>details>summary>a{color:#777}\n"
     "ul.toc{list-style:none;padding-inline-start:1.2em}\n"
     "ul.toc ul{list-style:none;padding-inline-start:1.4em}\n"
     "table{border-collapse:collapse}\n"
@@ -292,6 +291,12 @@ bool haspage(const ipf::Book& book, uint32_t i) {
   return headinginblock(book, i) && book.headoffset(i) < book.file().size();
 }
 
+// Whether heading i has a place in the contents: footnotes (level 0) and
+// hidden headings have none.
+bool intree(const ipf::Book& book, uint32_t i) {
+  return book.level(i) > 0 && !book.heading(i).hidden() && haspage(book, i);
+}
+
 // A page holds a heading and, when they are few and short, its
 // sub-headings: a topic with a few small sub-topics reads as one page,
 // while each entry of a big reference keeps a page of its own.
@@ -313,6 +318,10 @@ struct LibraryEntry {
   std::string title;   // UTF-8, the file name when the header has none
   uint32_t headings = 0;
 };
+
+// The footnotes a page opens in place, at most: a link to any further
+// one leads to its page.
+constexpr size_t kPopups = 64;
 
 // The page of a heading that has none (haspage()).
 constexpr uint32_t kNoPage = UINT32_MAX;
@@ -451,12 +460,28 @@ class Exporter {
   int status_ = kDone;
   // Pictures of the book being exported: offset -> its markup.
   std::map<uint32_t, std::string> pictures_;
+  // The footnotes that the page being written opens in place, in the
+  // order of their first link.
+  std::vector<uint32_t> popups_;
   std::optional<PictureBudget> budget_;  // of the book being exported
   int codepage_ = 0;
   // Links into other books: (book file name in small letters, id) -> the
   // address, "" when the book is not exported.
   std::map<std::pair<std::string, std::string>, std::string> links_;
 };
+
+// The parent of each heading in the contents: the nearest heading above
+// it that has a place there, -1 for none.
+std::vector<int64_t> treeparents(const ExportBook& b) {
+  const ipf::Book& book = b.open->book;
+  std::vector<int64_t> parents(b.parents);
+  for (uint32_t i = 0; i < parents.size(); ++i) {
+    int64_t& p = parents[i];
+    // Parents come before their children, whose parents are then final.
+    if (p >= 0 && !intree(book, uint32_t(p))) p = parents[size_t(p)];
+  }
+  return parents;
+}
 
 // Pages: a heading starts one unless the page of a heading above holds
 // it; it holds its sub-headings (the headings after it of a deeper level)
@@ -648,6 +673,14 @@ Exporter::Outcome Exporter::writebook(size_t n) {
     if (at != std::string::npos) img.replace(at, generic.size(), "alt=\"" + htmlescape(alt) + "\"");
     return img;
   };
+  targets.popup = [&](uint32_t i) -> std::string {
+    if (book.level(i) != 0 || !haspage(book, i)) return "";
+    if (std::find(popups_.begin(), popups_.end(), i) == popups_.end()) {
+      if (popups_.size() >= kPopups) return "";
+      popups_.push_back(i);
+    }
+    return "fn" + std::to_string(i + 1);
+  };
   HtmlLayout layout(book, b.words, targets);
   // The word index is made on the second processor while the pages are
   // written: it reads only the book and what prepare() made of it.
@@ -692,6 +725,7 @@ void Exporter::page(size_t n, uint32_t first, HtmlLayout& layout, std::string& o
   auto link = [&](uint32_t h) { return "<a href=\"" + b.href(h) + "\">" + htmlescape(b.titles[h]) + "</a>"; };
 
   out.clear();
+  popups_.clear();
   out += pagehead(htmlescape(b.titles[first]) + " \u2014 " + booktitle, "../", b.open.get());
   out +=
       "</head>\n<body>\n<nav class=\"path\"><a href=\"../index.html\">Library</a> \u203a <a "
@@ -703,12 +737,17 @@ void Exporter::page(size_t n, uint32_t first, HtmlLayout& layout, std::string& o
   for (size_t k = path.size(); k-- > 0;) out += " \u203a " + link(path[k]);
   out += "</nav>\n";
 
-  // Previous and next among the pages of the contents (footnotes have
-  // neither); up to the heading this one belongs to, or the contents.
+  // Previous and next among the pages of the contents, which leaves out
+  // footnotes and hidden headings; up to the heading this one belongs to,
+  // or the contents.
   std::string nav = "<nav class=\"pn\">";
+  // A hidden heading is a page of the path only when it is shown.
+  auto onpath = [&](uint32_t p) {
+    return book.level(p) > 0 && !book.heading(p).hidden() && haspage(book, p);
+  };
   if (book.level(first) > 0) {
     for (uint32_t p = first; p-- > 0;)
-      if (book.level(b.pages[p]) > 0 && haspage(book, b.pages[p])) {
+      if (b.pages[p] != kNoPage && onpath(b.pages[p])) {
         nav += "<a rel=\"prev\" href=\"h" + std::to_string(b.pages[p] + 1) + ".html\">Previous</a>";
         break;
       }
@@ -717,7 +756,7 @@ void Exporter::page(size_t n, uint32_t first, HtmlLayout& layout, std::string& o
                                : "<a rel=\"up\" href=\"index.html\">Contents</a>";
   if (book.level(first) > 0) {
     for (uint32_t q = b.ends[first]; q < book.headcount(); q = b.ends[q])
-      if (book.level(q) > 0 && haspage(book, q)) {
+      if (onpath(q)) {
         nav += "<a rel=\"next\" href=\"h" + std::to_string(q + 1) + ".html\">Next</a>";
         break;
       }
@@ -731,6 +770,14 @@ void Exporter::page(size_t n, uint32_t first, HtmlLayout& layout, std::string& o
     out += "<h" + h + " id=\"h" + std::to_string(i + 1) + "\">" + htmlescape(b.titles[i]) + "</h" + h + ">\n";
     layout.heading(i, out);
   }
+  // The footnotes that its links open in place, which may link to more.
+  for (size_t k = 0; k < popups_.size(); ++k) {
+    const uint32_t f = popups_[k];
+    out += "<aside class=\"popup\" id=\"fn" + std::to_string(f + 1) +
+           "\" popover=\"\">\n<p class=\"opened\">" + link(f) + "</p>\n";
+    layout.heading(f, out);
+    out += "</aside>\n";
+  }
   std::string children;
   for (uint32_t c = b.ends[first]; c < book.headcount() && book.level(c) > book.level(first); ++c)
     if (b.parents[c] == int64_t(first) && haspage(book, c)) children += "<li>" + link(c) + "</li>\n";
@@ -738,8 +785,10 @@ void Exporter::page(size_t n, uint32_t first, HtmlLayout& layout, std::string& o
   out += "</main>\n" + nav + "</body>\n</html>\n";
 }
 
-// The contents: headings of level 1 and more as nested lists, each with
-// sub-headings a <details> that opens on a click.
+// The contents: headings of level 1 and more that the book does not
+// hide, as nested lists, each with sub-headings a <details> that opens on
+// a click. A hidden heading is reached through the links that lead to it
+// (the Control Program reference hides each function's parameter pages).
 std::string Exporter::contents(const ExportBook& b) {
   const ipf::Book& book = b.open->book;
   const std::string booktitle = htmlescape(b.entry.title);
@@ -757,20 +806,21 @@ std::string Exporter::contents(const ExportBook& b) {
       open.pop_back();
     }
   };
+  const std::vector<int64_t> parents = treeparents(b);
   for (uint32_t i = 0; i < book.headcount(); ++i) {
-    ipf::HeadingEntry h = book.heading(i);
-    if (h.level() == 0 || !haspage(book, i)) continue;
-    close(b.parents[i]);
+    if (!intree(book, i)) continue;
+    close(parents[i]);
     uint32_t next = i + 1;
-    while (next < book.headcount() && book.level(next) == 0) ++next;
-    bool haschildren = next < book.headcount() && b.parents[next] == int64_t(i);
+    while (next < book.headcount() && !intree(book, next)) ++next;
+    bool haschildren = next < book.headcount() && parents[next] == int64_t(i);
     std::string a = "<a href=\"" + b.href(i) + "\">" + htmlescape(b.titles[i]) + "</a>";
-    std::string cls = h.hidden() ? " class=\"hidden\"" : "";
     if (haschildren) {
-      out += "<li" + cls + "><details><summary>" + a + "</summary><ul>\n";
+      // The first level is open: the book's parts at a glance.
+      out += std::string("<li><details") + (parents[i] < 0 ? " open=\"open\"" : "") + "><summary>" + a +
+             "</summary><ul>\n";
       open.push_back(i);
     } else {
-      out += "<li" + cls + ">" + a + "</li>\n";
+      out += "<li>" + a + "</li>\n";
     }
   }
   close(-1);
