@@ -325,13 +325,15 @@ TEST(Html, LayoutEscapesBecomeMarkup) {
   for (const char* want : {
            "<b>bold</b> <i><u>it-under</u></i> plain",
            "<code>mono</code> prop",
-           "<pre class=\"x\" style=\"margin-inline-start:0ch\">x  = 1\ny</pre>",
+           "<pre class=\"x\">x  = 1\ny</pre>",
            "<div class=\"p g c\">Centred</div>",
-           "<span class=\"col\" style=\"min-width:10ch\">term</span>description",
-           "<pre class=\"u\" style=\"margin-inline-start:10ch;text-align:center\">kept\nlines</pre>",
+           "<span class=\"col t\" style=\"min-width:calc(10*var(--u))\">term</span>description",
+           "<pre class=\"u\" "
+           "style=\"margin-inline-start:calc(10*var(--u));text-align:center\">kept\nlines</pre>",
            "<div class=\"p g\">Term</div>\n<div class=\"p\" "
-           "style=\"padding-inline-start:5ch\">Definition</div>",
-           "<div class=\"p g\" style=\"padding-inline-start:2ch;text-indent:3ch\">first more</div>",
+           "style=\"padding-inline-start:calc(5*var(--u))\">Definition</div>",
+           "<div class=\"p g\" "
+           "style=\"padding-inline-start:calc(2*var(--u));text-indent:calc(3*var(--u))\">first more</div>",
        })
     EXPECT_TRUE(contains(page, want)) << want << "\n" << page;
 }
@@ -424,9 +426,13 @@ TEST(Html, LibraryIsBuiltUpBookByBook) {
   ASSERT_EQ(ipfdoc(box, {"html", "-o", box.path("site"), a}).status, 0);
   ASSERT_EQ(ipfdoc(box, {"html", "-o", box.path("site"), b}).status, 0);
   std::string index = box.read("site/index.html"), search = box.read("site/search.html");
-  EXPECT_TRUE(contains(index, "<a href=\"a_inf/index.html\">a.inf</a></td><td>a.inf</td><td>3</td>"))
+  EXPECT_TRUE(contains(index,
+                       "<a href=\"a_inf/index.html\">a.inf</a></td><td><a "
+                       "href=\"a_inf/book-index.html\">Index</a></td><td>a.inf</td><td>3</td>"))
       << index;
-  EXPECT_TRUE(contains(index, "<a href=\"b_inf/index.html\">b.inf</a></td><td>b.inf</td><td>1</td>"))
+  EXPECT_TRUE(contains(index,
+                       "<a href=\"b_inf/index.html\">b.inf</a></td><td><a "
+                       "href=\"b_inf/book-index.html\">Index</a></td><td>b.inf</td><td>1</td>"))
       << index;
   EXPECT_TRUE(contains(search, "a_inf/words.js") && contains(search, "b_inf/words.js")) << search;
   EXPECT_TRUE(box.exists("site/a_inf/h3.html"));
@@ -479,7 +485,7 @@ TEST(Html, PagesSayTheLanguageAndDirectionOfTheCodePage) {
   ASSERT_EQ(ipfdoc(box, {"html", "-o", box.path("site"), in}).status, 0);
   std::string page = box.read("site/h_inf/h1.html");
   EXPECT_TRUE(contains(page, "lang=\"he\" dir=\"rtl\">")) << page;
-  EXPECT_TRUE(contains(page, "style=\"padding-inline-start:4ch\">text<")) << page;
+  EXPECT_TRUE(contains(page, "style=\"padding-inline-start:calc(4*var(--u))\">text<")) << page;
 }
 
 }  // namespace

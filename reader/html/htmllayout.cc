@@ -14,7 +14,14 @@ bool ismonospace(const std::string& face) {
   return f.find("courier") != std::string::npos || f.find("monospace") != std::string::npos;
 }
 
-std::string ch(size_t n) { return std::to_string(n) + "ch"; }
+// A length of n character cells. The stylesheet sets the cell (--u): a
+// full character on wide screens, less on narrow ones, where the book's
+// nested margins would leave its text a few characters.
+std::string ch(size_t n) { return "calc(" + std::to_string(n) + "*var(--u))"; }
+
+// The width in cells from which a column holds terms rather than a
+// list's bullets or numbers.
+constexpr size_t kTermColumn = 8;
 
 }  // namespace
 
@@ -202,13 +209,14 @@ void HtmlLayout::closeblock() {
   if (block_.empty()) return;
   std::string& out = *out_;
   const std::string right = s_.right ? ";margin-inline-end:" + ch(s_.right) : "";
-  if (s_.pre == Pre::Example) {
-    out += "<pre class=\"x\" style=\"margin-inline-start:" + ch(s_.margin) + right + "\">";
-    out += block_;
-    out += "</pre>\n";
-  } else if (s_.pre == Pre::Lines) {
-    const char* align = s_.align == 4 ? ";text-align:center" : s_.align == 2 ? ";text-align:right" : "";
-    out += "<pre class=\"u\" style=\"margin-inline-start:" + ch(s_.margin) + right + align + "\">";
+  if (s_.pre != Pre::None) {
+    std::string style = s_.margin ? ";margin-inline-start:" + ch(s_.margin) : "";
+    style += right;
+    if (s_.pre == Pre::Lines)
+      style += s_.align == 4 ? ";text-align:center" : s_.align == 2 ? ";text-align:right" : "";
+    out += s_.pre == Pre::Example ? "<pre class=\"x\"" : "<pre class=\"u\"";
+    if (!style.empty()) out += " style=\"" + style.substr(1) + "\"";
+    out += ">";
     out += block_;
     out += "</pre>\n";
   } else {
@@ -219,7 +227,8 @@ void HtmlLayout::closeblock() {
     std::string style;
     if (hang_ || first_) style += ";padding-inline-start:" + ch(hang_);
     if (first_ != hang_)
-      style += ";text-indent:" + (first_ < hang_ ? "-" + ch(hang_ - first_) : ch(first_ - hang_));
+      style += ";text-indent:" + (first_ < hang_ ? "calc(-" + std::to_string(hang_ - first_) + "*var(--u))"
+                                                 : ch(first_ - hang_));
     style += right;
     if (!style.empty()) out += " style=\"" + style.substr(1) + "\"";
     out += ">";
@@ -270,7 +279,10 @@ void HtmlLayout::setmargin(size_t m, bool newline) {
   }
   closeinline();
   if (m > first_)
-    block_ = "<span class=\"col\" style=\"min-width:" + ch(m - first_) + "\">" + block_ + "</span>";
+    // A column of terms (a definition list's) is "col t": on a narrow
+    // screen its terms stand above their text.
+    block_ = std::string("<span class=\"") + (m - first_ >= kTermColumn ? "col t" : "col") +
+             "\" style=\"min-width:" + ch(m - first_) + "\">" + block_ + "</span>";
   hang_ = nexthang_ = column_ = m;
   pendingspace_ = apart;
 }

@@ -1,7 +1,8 @@
 // ipfdoc html: books as a static web site.
 //
 //   DIR/index.html            the books exported, each linked
-//   DIR/ipfdoc.css            the one style sheet
+//   DIR/ipfdoc.css            the one style sheet (style.cc)
+//   DIR/ipfdoc.js             the script of every book's pages (scripts.h)
 //   DIR/search.html, search.js, search-index.js
 //                             the search, in the browser, of the word
 //                             indexes of every book (scripts, not JSON, so
@@ -9,7 +10,12 @@
 //   DIR/ipfdoc-books.tsv      the books of the site, which a later export
 //                             into DIR adds to
 //   DIR/BOOK/words.js         the book's word index
+//   DIR/BOOK/text.js          the text of each heading, for the search's
+//                             lines of context and its phrases
+//   DIR/BOOK/toc.js           the contents, for the pane beside the text
 //   DIR/BOOK/index.html       a book's contents as a tree of <details>
+//   DIR/BOOK/book-index.html  the book's index
+//   DIR/BOOK/all.html         every heading in book order, on one page
 //   DIR/BOOK/hN.html          the page that starts with heading N (numbered
 //                             from 1, as the contents); heading N is also
 //                             the anchor #hN of its page
@@ -40,11 +46,14 @@
 #include <unordered_map>
 
 #include "helpfile/inorder.h"
+#include "reader/bookindex.h"
 #include "reader/commands.h"
 #include "reader/dictionary.h"
 #include "reader/fold.h"
 #include "reader/fulltext/indexwords.h"
 #include "reader/html/htmllayout.h"
+#include "reader/html/scripts.h"
+#include "reader/html/style.h"
 #include "reader/json.h"
 #include "reader/names.h"
 #include "reader/openbook.h"
@@ -58,103 +67,6 @@
 namespace ipfdoc {
 
 namespace {
-
-const char kStyle[] =
-    "body{font-family:sans-serif;line-height:1.35;max-width:64em;margin:1em auto;padding:0 1em}\n"
-    "nav{font-size:90%;margin:.4em 0}\n"
-    "nav a{margin-inline-end:.8em}\n"
-    "h1{font-size:140%}\n"
-    ".p{margin:0}\n"
-    // A paragraph in Hebrew or Arabic reads right to left: its punctuation
-    // and its parts in Latin letters stand where they belong. A column
-    // (a list's number, a term) reads in the page's direction, so that it
-    // stands at the start of its line, apart from the text.
-    ".p,h1,h2,h3,h4,h5,h6,pre,p.opened{unicode-bidi:plaintext}\n"
-    ".g{margin-top:.8em}\n"
-    ".c{text-align:center}\n"
-    ".col{display:inline-block;text-indent:0;vertical-align:top}\n"
-    // Character graphics draw boxes across lines, which touch at the
-    // font's own line height.
-    "pre{line-height:normal}\n"
-    "pre.x{margin:.8em 0;overflow-x:auto}\n"
-    "pre.u{font-family:inherit;margin:.8em 0;overflow-x:auto}\n"
-    ".pic{margin:.6em 0}\n"
-    // A picture wider than the screen is scaled down to it, its shape kept.
-    "img{max-width:100%;height:auto}\n"
-    ".pic.c{text-align:center}\n"
-    ".pic.r{text-align:right}\n"
-    "span.pic{margin:0}\n"
-    "span.pic img{vertical-align:middle}\n"
-    ".nopic{color:#777}\n"
-    "div.opened{margin:.8em 0;padding-inline-start:.8em;border-inline-start:3px solid #ddd}\n"
-    "p.opened{margin:0 0 .3em 0;font-weight:bold}\n"
-    ".book{color:#666}\n"
-    // The book's 16 colours, text a shade darker where the pure colour
-    // would not read on white.
-    ".fg-blue{color:#0000c8}.fg-red{color:#c80000}.fg-pink{color:#c000c0}.fg-green{color:#007a00}\n"
-    ".fg-cyan{color:#007a7a}.fg-yellow{color:#8a7400}.fg-darkgray{color:#555}.fg-darkblue{color:#000080}\n"
-    ".fg-darkred{color:#800000}.fg-darkpink{color:#800080}.fg-darkgreen{color:#005a00}\n"
-    ".fg-darkcyan{color:#005a5a}.fg-brown{color:#7a4a00}.fg-palegray{color:#8a8a8a}\n"
-    ".bg-blue{background:#c8d8ff}.bg-red{background:#ffc8c8}.bg-pink{background:#ffc8ff}\n"
-    ".bg-green{background:#c8ffc8}.bg-cyan{background:#c8ffff}.bg-yellow{background:#ffff9a}\n"
-    ".bg-darkgray{background:#bbb}.bg-darkblue{background:#a8b8e8}.bg-darkred{background:#e0a8a8}\n"
-    ".bg-darkpink{background:#e0a8e0}.bg-darkgreen{background:#a8d8a8}.bg-darkcyan{background:#a8d8d8}\n"
-    ".bg-brown{background:#e0c8a0}.bg-palegray{background:#e4e4e4}\n"
-    // Text the viewer shows only when the application asks for it.
-    ".hide{color:#777;border-bottom:1px dashed #aaa}\n"
-
-    ".appwindow{color:#555;font-style:italic}\n"
-    "ul.toc{list-style:none;padding-inline-start:1.2em}\n"
-    "ul.toc ul{list-style:none;padding-inline-start:1.4em}\n"
-    "table{border-collapse:collapse}\n"
-    "td,th{padding:.2em .8em;text-align:start}\n";
-
-const char kSearchScript[] =
-    "// Looks the words of ?q= up in each book of ipfdocIndex (search-index.js)\n"
-    "// and lists the headings that hold all of them. As on the command line a\n"
-    "// word is found inside longer ones: a key of two characters or more\n"
-    "// finds every word that holds it.\n"
-    "'use strict';\n"
-    "function ipfdocHits(book, w) {\n"
-    "  if (Array.from(w).length < 2)\n"
-    "    return Object.prototype.hasOwnProperty.call(book.words, w) ? book.words[w] : [];\n"
-    "  if (!book.keys) book.keys = Object.keys(book.words);\n"
-    "  var set = new Set();\n"
-    "  book.keys.forEach(function (k) {\n"
-    "    if (k.indexOf(w) >= 0) book.words[k].forEach(function (h) { set.add(h); });\n"
-    "  });\n"
-    "  return Array.from(set).sort(function (a, b) { return a - b; });\n"
-    "}\n"
-    "function ipfdocSearch() {\n"
-    "  var q = new URLSearchParams(window.location.search).get('q') || '';\n"
-    "  document.getElementById('q').value = q;\n"
-    "  var words = ipfdocKeys(q);\n"
-    "  var list = document.getElementById('results');\n"
-    "  if (words.length === 0) return;\n"
-    "  var count = 0;\n"
-    "  ipfdocIndex.books.forEach(function (book) {\n"
-    "    var hits = null;\n"
-    "    words.forEach(function (w) {\n"
-    "      var found = ipfdocHits(book, w);\n"
-    "      hits = hits === null ? found : hits.filter(function (h) { return found.indexOf(h) >= 0; });\n"
-    "    });\n"
-    "    hits.forEach(function (h) {\n"
-    "      var page = book.pages[h];\n"
-    "      if (page < 0) return;\n"
-    "      var li = document.createElement('li');\n"
-    "      var a = document.createElement('a');\n"
-    "      a.href = book.dir + '/h' + (page + 1) + '.html' + (page === h ? '' : '#h' + (h + 1));\n"
-    "      a.textContent = book.titles[h];\n"
-    "      li.appendChild(a);\n"
-    "      li.appendChild(document.createTextNode(' \\u2014 ' + book.title));\n"
-    "      list.appendChild(li);\n"
-    "      ++count;\n"
-    "    });\n"
-    "  });\n"
-    "  document.getElementById('summary').textContent =\n"
-    "      count + (count === 1 ? ' heading holds ' : ' headings hold ') + q;\n"
-    "}\n"
-    "document.addEventListener('DOMContentLoaded', ipfdocSearch);\n";
 
 // The language a book is written in, for the browser's choice of fonts
 // and hyphenation: its code page's where the page tells (Japanese,
@@ -319,6 +231,11 @@ struct LibraryEntry {
   uint32_t headings = 0;
 };
 
+// The text of a heading that the search page holds for its lines of
+// context and its phrases, at most (bytes): a heading that expands to
+// megabytes is found by its words beyond.
+constexpr size_t kContextText = 64 << 10;
+
 // The footnotes a page opens in place, at most: a link to any further
 // one leads to its page.
 constexpr size_t kPopups = 64;
@@ -338,6 +255,7 @@ struct ExportBook {
   std::vector<std::string> words;   // UTF-8 of each dictionary word
   std::vector<std::string> titles;  // "N  Title" of each heading, UTF-8
   std::vector<int64_t> parents;     // the heading each belongs to, -1 for none
+  std::vector<int64_t> tree;        // its parent in the contents (treeparents())
   std::vector<uint32_t> ends;       // of a page's first heading: the heading after its page
 
   // The address of heading i from a page of this book.
@@ -352,6 +270,7 @@ struct ExportBook {
     std::vector<std::string>().swap(words);
     std::vector<std::string>().swap(titles);
     std::vector<int64_t>().swap(parents);
+    std::vector<int64_t>().swap(tree);
     std::vector<uint32_t>().swap(ends);
   }
 };
@@ -437,8 +356,12 @@ class Exporter {
   Outcome exportbook(size_t n);
   Outcome writebook(size_t n);
   void page(size_t n, uint32_t first, HtmlLayout& layout, std::string& out);
+  bool wholebook(size_t n, const Folder& folder, HtmlLayout& layout, std::string& html);
   std::string contents(const ExportBook& b);
-  void wordindex(const ExportBook& b, std::string& js);
+  std::string tocscript(const ExportBook& b);
+  std::string indexpage(const ExportBook& b);
+  std::string booknav(const ExportBook& b, const char* here);
+  void wordindex(const ExportBook& b, std::string& js, std::string& texts);
   bool writeindex(const std::vector<LibraryEntry>& library);
   bool writesearch(const std::vector<LibraryEntry>& library);
   std::string picture(size_t n, uint32_t offset);
@@ -463,6 +386,7 @@ class Exporter {
   // The footnotes that the page being written opens in place, in the
   // order of their first link.
   std::vector<uint32_t> popups_;
+  bool whole_ = false;                   // all.html is being written: links lead within it
   std::optional<PictureBudget> budget_;  // of the book being exported
   int codepage_ = 0;
   // Links into other books: (book file name in small letters, id) -> the
@@ -550,6 +474,7 @@ void Exporter::prepare(ExportBook& b) {
     stack.push_back(i);
   }
   pagesof(book, b.pages, &b.ends);
+  b.tree = treeparents(b);
 }
 
 // Two passes over the books: the first reads what the library and the
@@ -620,10 +545,13 @@ bool Exporter::writesearch(const std::vector<LibraryEntry>& library) {
       "<body>\n<nav><a href=\"index.html\">Library</a></nav>\n<main>\n<h1>Search</h1>\n"
       "<form method=\"get\" action=\"search.html\"><p><input type=\"search\" name=\"q\" id=\"q\"/> "
       "<button type=\"submit\">Search</button></p></form>\n"
-      "<p id=\"summary\"></p>\n<ul id=\"results\"></ul>\n</main>\n</body>\n</html>\n";
+      "<p>Every word is found, in any case, also inside longer words; \"quoted words\" only as a "
+      "phrase.</p>\n<p id=\"summary\"></p>\n<ol id=\"results\" "
+      "class=\"results\"></ol>\n</main>\n</body>\n</html>\n";
   return write(root_, "search-index.js", "var ipfdocIndex = {\"books\": []};\n") &&
          write(root_, "search.js",
-               "var ipfdocArabic = " + arabicbases_js() + ";\n" + kQueryKeysScript + kSearchScript) &&
+               "var ipfdocArabic = " + arabicbases_js() + ";\n" + kQueryKeysScript + kQueryTermsScript +
+                   kSearchScript) &&
          write(root_, "search.html", search);
 }
 
@@ -661,7 +589,10 @@ Exporter::Outcome Exporter::writebook(size_t n) {
   images_ = Folder();
   budget_.emplace(book.file().size());
   HtmlTargets targets;
-  targets.heading = [&](uint32_t i) { return i < book.headcount() && haspage(book, i) ? b.href(i) : ""; };
+  targets.heading = [&](uint32_t i) -> std::string {
+    if (i >= book.headcount() || !haspage(book, i)) return "";
+    return whole_ ? "#h" + std::to_string(i + 1) : b.href(i);
+  };
   targets.title = [&](uint32_t i) { return i < b.titles.size() ? b.titles[i] : ""; };
   targets.external = [&, n](uint8_t other, const std::string& id, std::string& href, std::string& name) {
     external(n, other, id, href, name);
@@ -674,7 +605,8 @@ Exporter::Outcome Exporter::writebook(size_t n) {
     return img;
   };
   targets.popup = [&](uint32_t i) -> std::string {
-    if (book.level(i) != 0 || !haspage(book, i)) return "";
+    // The whole book holds its footnotes in their places.
+    if (whole_ || book.level(i) != 0 || !haspage(book, i)) return "";
     if (std::find(popups_.begin(), popups_.end(), i) == popups_.end()) {
       if (popups_.size() >= kPopups) return "";
       popups_.push_back(i);
@@ -684,9 +616,9 @@ Exporter::Outcome Exporter::writebook(size_t n) {
   HtmlLayout layout(book, b.words, targets);
   // The word index is made on the second processor while the pages are
   // written: it reads only the book and what prepare() made of it.
-  std::string words;
+  std::string words, texts;
   bool pages = true;
-  ipf::alongside([&] { wordindex(b, words); },
+  ipf::alongside([&] { wordindex(b, words, texts); },
                  [&] {
                    std::string html;  // one buffer for every page, which keeps its room
                    for (uint32_t i = 0; i < book.headcount() && pages; i = b.ends[i]) {
@@ -706,13 +638,67 @@ Exporter::Outcome Exporter::writebook(size_t n) {
                        pages = false;
                      }
                    }
+                   pages = pages && wholebook(n, folder, layout, html);
                    layout.onspill(nullptr);
                  });
   if (!pages) return Outcome::Failed;
   if (budget_->refused()) messages_.add(b.open->path, overbudget(*budget_));
   if (budget_->refused() || reportdamage(*b.open, messages_)) status_ = kTrouble;
-  return write(folder, "words.js", words) && write(folder, "index.html", contents(b)) ? Outcome::Written
-                                                                                      : Outcome::Failed;
+  return write(folder, "words.js", words) && write(folder, "text.js", texts) &&
+                 write(folder, "toc.js", tocscript(b)) && write(folder, "index.html", contents(b)) &&
+                 write(folder, "book-index.html", indexpage(b))
+             ? Outcome::Written
+             : Outcome::Failed;
+}
+
+// The links of every page of a book: its contents, its index, the whole
+// book on one page, the search (with a box, at the top of a page); `here`
+// is the one of them being written, not linked.
+std::string Exporter::booknav(const ExportBook& b, const char* here) {
+  std::string nav;
+  auto item = [&](const char* file, const char* label) {
+    if (std::strcmp(here, file) != 0) nav += std::string("<a href=\"") + file + "\">" + label + "</a>";
+  };
+  item("index.html", "Contents");
+  if (b.open->book.header().indexcount) item("book-index.html", "Index");
+  item("all.html", "Whole book");
+  nav += "<a href=\"../search.html\">Search</a>";
+  return nav;
+}
+
+// BOOK/all.html: every heading that has a page, in book order, each once,
+// its links leading within the page: for printing, saving, or reading in
+// one scroll.
+bool Exporter::wholebook(size_t n, const Folder& folder, HtmlLayout& layout, std::string& html) {
+  const ExportBook& b = books_[n];
+  const ipf::Book& book = b.open->book;
+  const std::string booktitle = htmlescape(b.entry.title);
+  std::string error;
+  NewFile file;
+  bool written = file.open(folder, "all.html", inputs_, error);
+  layout.onspill([&](std::string& s) {
+    written = written && file.append(s, error);
+    s.clear();
+  });
+  html.clear();
+  html += pagehead(booktitle, "../", b.open.get());
+  html += "</head>\n<body>\n<nav class=\"path\"><a href=\"../index.html\">Library</a> \u203a " + booktitle +
+          "</nav>\n<nav>" + booknav(b, "all.html") + "</nav>\n<main>\n<h1>" + booktitle + "</h1>\n";
+  whole_ = true;
+  for (uint32_t i = 0; i < book.headcount() && written; ++i) {
+    if (!haspage(book, i)) continue;
+    const std::string h = std::to_string(std::min(6u, 1 + std::max(1u, book.level(i))));
+    html +=
+        "<h" + h + " id=\"h" + std::to_string(i + 1) + "\">" + htmlescape(b.titles[i]) + "</h" + h + ">\n";
+    layout.heading(i, html);
+  }
+  whole_ = false;
+  html += "</main>\n</body>\n</html>\n";
+  if (!written || !file.append(html, error) || !file.finish(error)) {
+    messages_.add(folder.path("all.html"), error);
+    return false;
+  }
+  return true;
 }
 
 // The page that starts with heading `first`: its path, the way to the
@@ -727,9 +713,14 @@ void Exporter::page(size_t n, uint32_t first, HtmlLayout& layout, std::string& o
   out.clear();
   popups_.clear();
   out += pagehead(htmlescape(b.titles[first]) + " \u2014 " + booktitle, "../", b.open.get());
+  // The pane marks the page's heading or, for one the contents leave out,
+  // the heading it belongs to.
+  int64_t at = intree(book, first) ? int64_t(first) : b.tree[first];
+  out += "</head>\n<body class=\"bookpage\"";
+  if (at >= 0) out += " data-at=\"" + b.href(uint32_t(at)) + "\"";
   out +=
-      "</head>\n<body>\n<nav class=\"path\"><a href=\"../index.html\">Library</a> \u203a <a "
-      "href=\"index.html\">" +
+      ">\n<nav id=\"pane\" class=\"pane\"><a href=\"index.html\">Contents</a></nav>\n<div class=\"page\">\n"
+      "<nav class=\"path\"><a href=\"../index.html\">Library</a> \u203a <a href=\"index.html\">" +
       booktitle + "</a>";
   std::vector<uint32_t> path;
   for (int64_t p = b.parents[first]; p >= 0 && path.size() < 16; p = b.parents[size_t(p)])
@@ -761,8 +752,11 @@ void Exporter::page(size_t n, uint32_t first, HtmlLayout& layout, std::string& o
         break;
       }
   }
-  nav += "<a href=\"../search.html\">Search</a></nav>\n";
-  out += nav;
+  nav += booknav(b, "") + "</nav>\n";
+  // The search box at the top.
+  out += nav.substr(0, nav.size() - 7) +
+         "<form class=\"find\" action=\"../search.html\"><input type=\"search\" name=\"q\" "
+         "placeholder=\"Search\" aria-label=\"Search the library\"/></form></nav>\n";
   out += "<main>\n";
   for (uint32_t i = first; i < b.ends[first]; ++i) {
     std::string h =
@@ -782,7 +776,9 @@ void Exporter::page(size_t n, uint32_t first, HtmlLayout& layout, std::string& o
   for (uint32_t c = b.ends[first]; c < book.headcount() && book.level(c) > book.level(first); ++c)
     if (b.parents[c] == int64_t(first) && haspage(book, c)) children += "<li>" + link(c) + "</li>\n";
   if (!children.empty()) out += "<ul class=\"sub\">\n" + children + "</ul>\n";
-  out += "</main>\n" + nav + "</body>\n</html>\n";
+  out += "</main>\n" + nav +
+         "</div>\n<script src=\"toc.js\"></script>\n<script src=\"../ipfdoc.js\"></script>\n";
+  out += "</body>\n</html>\n";
 }
 
 // The contents: headings of level 1 and more that the book does not
@@ -793,9 +789,8 @@ std::string Exporter::contents(const ExportBook& b) {
   const ipf::Book& book = b.open->book;
   const std::string booktitle = htmlescape(b.entry.title);
   std::string out = pagehead(booktitle, "../", b.open.get());
-  out +=
-      "</head>\n<body>\n<nav class=\"path\"><a href=\"../index.html\">Library</a> <a "
-      "href=\"../search.html\">Search</a></nav>\n";
+  out += "</head>\n<body>\n<nav class=\"path\"><a href=\"../index.html\">Library</a> \u203a " + booktitle +
+         "</nav>\n<nav>" + booknav(b, "index.html") + "</nav>\n";
   out += "<main>\n<h1>" + booktitle + "</h1>\n<ul class=\"toc\">\n";
   // A heading's children are the headings whose parent it is; they follow
   // it in book order, so the tree is written with a stack of open lists.
@@ -806,7 +801,7 @@ std::string Exporter::contents(const ExportBook& b) {
       open.pop_back();
     }
   };
-  const std::vector<int64_t> parents = treeparents(b);
+  const std::vector<int64_t>& parents = b.tree;
   for (uint32_t i = 0; i < book.headcount(); ++i) {
     if (!intree(book, i)) continue;
     close(parents[i]);
@@ -828,39 +823,147 @@ std::string Exporter::contents(const ExportBook& b) {
   return out;
 }
 
-// The book's part of search-index.js: its folder, titles, the page of each
-// heading, and each key (reader/fulltext/indexwords.h) with the headings
-// that hold it in their text, as `ipfdoc text` shows it, or their title.
-void Exporter::wordindex(const ExportBook& b, std::string& js) {
+// BOOK/toc.js: the contents for the pane beside the text, a heading per
+// entry: its depth in the tree, its address and its title.
+std::string Exporter::tocscript(const ExportBook& b) {
+  const ipf::Book& book = b.open->book;
+  std::vector<uint32_t> depth(book.headcount(), 0);
+  std::string js = "var ipfdocToc = [\n";
+  for (uint32_t i = 0; i < book.headcount(); ++i) {
+    if (!intree(book, i)) continue;
+    if (b.tree[i] >= 0) depth[i] = depth[size_t(b.tree[i])] + 1;
+    js += "[" + std::to_string(depth[i]) + "," + jsstring(b.href(i)) + "," + jsstring(b.titles[i]) + "],\n";
+  }
+  js += "];\n";
+  return js;
+}
+
+// The letter an index entry is listed under: its first character, as a
+// capital when it is a Latin letter; digits under "0-9" and the ASCII
+// signs under "#".
+std::string indexletter(const std::string& key) {
+  if (key.empty()) return "#";
+  const unsigned char c = static_cast<unsigned char>(key[0]);
+  if (c >= 'a' && c <= 'z') return std::string(1, char(c - 'a' + 'A'));
+  if (c >= '0' && c <= '9') return "0\u20139";
+  if (c < 0x80) return "#";
+  size_t n = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+  return key.substr(0, n);
+}
+
+// BOOK/book-index.html: the book's index, by letter, each entry a link to
+// the heading it leads to, or its text over links to each of its
+// headings; second-level entries under their first-level entry.
+std::string Exporter::indexpage(const ExportBook& b) {
+  const std::string booktitle = htmlescape(b.entry.title);
+  const std::vector<IndexEntry> entries = readindex(*b.open);
+  std::string out = pagehead("Index \u2014 " + booktitle, "../", b.open.get());
+  out +=
+      "</head>\n<body>\n<nav class=\"path\"><a href=\"../index.html\">Library</a> \u203a <a "
+      "href=\"index.html\">" +
+      booktitle + "</a></nav>\n<nav>" + booknav(b, "book-index.html") + "</nav>\n<main>\n<h1>Index</h1>\n";
+  if (entries.empty()) return out + "<p>This book has no index.</p>\n</main>\n</body>\n</html>\n";
+  auto title = [&](uint32_t h) {
+    const std::string& t = b.titles[h];
+    const size_t number = t.find("  ");
+    return htmlescape(number == std::string::npos ? t : t.substr(number + 2));
+  };
+  auto entry = [&](const IndexEntry& e) {
+    const std::string text = htmlescape(e.text);
+    if (e.headings.size() == 1 && b.pages[e.headings[0]] != kNoPage)
+      return "<a href=\"" + b.href(e.headings[0]) + "\">" + text + "</a>";
+    std::string li = text;
+    if (e.headings.empty()) return li;
+    li += "<ul>";
+    for (uint32_t h : e.headings)
+      li += b.pages[h] != kNoPage ? "<li><a href=\"" + b.href(h) + "\">" + title(h) + "</a></li>" : "";
+    return li + "</ul>";
+  };
+  std::string letters, body, last;
+  size_t groups = 0;
+  std::set<std::string> listed;
+  for (size_t k = 0; k < entries.size(); ++k) {
+    const IndexEntry& e = entries[k];
+    if (e.level == 1) {
+      const std::string letter = indexletter(e.key);
+      if (letter != last) {
+        if (groups) body += "</ul>\n";
+        const std::string id = "l" + std::to_string(++groups);
+        if (listed.insert(letter).second)
+          letters += "<a href=\"#" + id + "\">" + htmlescape(letter) + "</a> ";
+        body += "<h2 class=\"letter\" id=\"" + id + "\">" + htmlescape(letter) + "</h2>\n<ul class=\"ix\">\n";
+        last = letter;
+      }
+    }
+    body += "<li>" + entry(e);
+    const bool subs = k + 1 < entries.size() && entries[k + 1].level == 2;
+    if (e.level == 1 && subs)
+      body += "<ul>\n";
+    else
+      body += "</li>\n";
+    if (e.level == 2 && !(k + 1 < entries.size() && entries[k + 1].level == 2)) body += "</ul></li>\n";
+  }
+  body += "</ul>\n";
+  out += "<nav class=\"letters\">" + letters + "</nav>\n" + body + "</main>\n</body>\n</html>\n";
+  return out;
+}
+
+// The book's part of search-index.js: its folder, titles, levels, the
+// page of each heading, and each key (reader/fulltext/indexwords.h) with
+// the headings that hold it in their text, as `ipfdoc text` shows it, or
+// their title: a heading, then minus the times it holds the key when
+// that is more than once. And BOOK/text.js: each heading's text with its
+// white space collapsed, up to kContextText bytes, for the search's lines
+// of context and its phrases; the headings cut short are listed.
+void Exporter::wordindex(const ExportBook& b, std::string& js, std::string& texts) {
   const ipf::Book& book = b.open->book;
   const uint32_t count = book.headcount();
-  // Each key once, in a hash table of views into `texts` (which keeps
-  // them where they are), with the headings that hold it.
-  std::deque<std::string> texts;
+  // Each key once, in a hash table of views into `keys` (which keeps
+  // them where they are), with the headings that hold it and how often.
+  std::deque<std::string> keys;
   std::unordered_map<std::string_view, uint32_t> slots;
-  std::vector<std::vector<uint32_t>> holders;
+  std::vector<std::vector<std::pair<uint32_t, uint32_t>>> holders;
   uint32_t heading = 0;
   auto add = [&](std::string_view key) {
     auto at = slots.find(key);
     if (at == slots.end()) {
-      texts.emplace_back(key);
-      at = slots.emplace(texts.back(), uint32_t(holders.size())).first;
+      keys.emplace_back(key);
+      at = slots.emplace(keys.back(), uint32_t(holders.size())).first;
       holders.emplace_back();
     }
-    std::vector<uint32_t>& h = holders[at->second];
-    if (h.empty() || h.back() != heading) h.push_back(heading);
+    std::vector<std::pair<uint32_t, uint32_t>>& h = holders[at->second];
+    if (h.empty() || h.back().first != heading)
+      h.emplace_back(heading, 1);
+    else
+      ++h.back().second;
   };
   // The words as prepare() converted them: the code page's converter is
   // the other thread's.
   Dictionary words;
   for (const std::string& w : b.words) words.add(w);
   Layout layout(book, words, Layout::kUnbounded);
+  std::string text;  // of the heading being read
+  bool cut = false;
+  std::vector<uint32_t> cuts;
+  auto keep = [&](const std::string& piece) {
+    for (char c : piece) {
+      const bool blank = c == ' ' || c == '\n' || c == '\t';
+      if (blank && (text.empty() || text.back() == ' ')) continue;
+      if (text.size() >= kContextText) {
+        cut = true;
+        return;
+      }
+      text += blank ? ' ' : c;
+    }
+  };
   // A heading's text is taken a part at a time: its expansion may be far
   // larger than the book.
   layout.onspill([&](std::string& out) {
     eachkey(searchfold(out, true), add);
+    keep(out);
     out.clear();
   });
+  texts = "ipfdocTexts[" + jsstring(b.entry.folder) + "] = {\"text\": [";
   std::string out;
   for (heading = 0; heading < count; ++heading) {
     // A footnote's title is the export's stand-in, not the book's.
@@ -868,11 +971,24 @@ void Exporter::wordindex(const ExportBook& b, std::string& js) {
     const size_t number = title.find("  ");
     if (book.level(heading) > 0)
       eachkey(searchfold(number == std::string::npos ? title : title.substr(number + 2), true), add);
-    if (!haspage(book, heading)) continue;
-    out.clear();
-    layout.heading(heading, out);
-    eachkey(searchfold(out, true), add);
+    text.clear();
+    cut = false;
+    if (haspage(book, heading)) {
+      out.clear();
+      layout.heading(heading, out);
+      eachkey(searchfold(out, true), add);
+      keep(out);
+    }
+    if (!text.empty() && text.back() == ' ') text.pop_back();
+    // Cut at a character's start.
+    if (cut)
+      while (!text.empty() && (static_cast<unsigned char>(text.back()) & 0xC0) == 0x80) text.pop_back();
+    if (cut) cuts.push_back(heading);
+    texts += (heading ? ",\n" : "\n") + jsstring(text);
   }
+  texts += "],\n\"cut\": [";
+  for (size_t k = 0; k < cuts.size(); ++k) texts += (k ? "," : "") + std::to_string(cuts[k]);
+  texts += "]};\n";
 
   js += "ipfdocIndex.books.push({\"dir\": " + jsstring(b.entry.folder) +
         ", \"title\": " + jsstring(b.entry.title) + ",\n\"titles\": [";
@@ -880,24 +996,28 @@ void Exporter::wordindex(const ExportBook& b, std::string& js) {
     if (i) js += ',';
     js += jsstring(b.titles[i]);
   }
+  js += "],\n\"levels\": [";
+  for (uint32_t i = 0; i < count; ++i) js += (i ? "," : "") + std::to_string(book.level(i));
   js += "],\n\"pages\": [";
   for (uint32_t i = 0; i < count; ++i)
     js += (i ? "," : "") + (b.pages[i] == kNoPage ? std::string("-1") : std::to_string(b.pages[i]));
   js += "],\n\"words\": {";
   // In the order of the keys, so that a book gives the same index each time.
-  std::vector<std::pair<std::string_view, uint32_t>> keys(slots.begin(), slots.end());
-  std::sort(keys.begin(), keys.end());
+  std::vector<std::pair<std::string_view, uint32_t>> sorted(slots.begin(), slots.end());
+  std::sort(sorted.begin(), sorted.end());
   bool firstkey = true;
-  for (const auto& [key, slot] : keys) {
-    const std::vector<uint32_t>& headings = holders[slot];
+  for (const auto& [key, slot] : sorted) {
     js += firstkey ? "\n" : ",\n";
     js += jsstring(std::string(key));
     js += ": [";
     firstkey = false;
-    for (size_t k = 0; k < headings.size(); ++k) {
-      char number[16];
-      int len = std::snprintf(number, sizeof number, k ? ",%u" : "%u", headings[k]);
+    bool first = true;
+    for (const auto& [h, times] : holders[slot]) {
+      char number[32];
+      int len = times > 1 ? std::snprintf(number, sizeof number, first ? "%u,-%u" : ",%u,-%u", h, times)
+                          : std::snprintf(number, sizeof number, first ? "%u" : ",%u", h);
       js.append(number, size_t(len));
+      first = false;
     }
     js += ']';
   }
@@ -965,9 +1085,10 @@ void Exporter::external(size_t n, uint8_t other, const std::string& id, std::str
 bool Exporter::writeindex(const std::vector<LibraryEntry>& library) {
   std::string out = pagehead("Library", "");
   out += "</head>\n<body>\n<nav><a href=\"search.html\">Search</a></nav>\n<main>\n<h1>Library</h1>\n";
-  out += "<table>\n<tr><th>Title</th><th>File</th><th>Headings</th></tr>\n";
+  out += "<table>\n<tr><th>Title</th><th>Index</th><th>File</th><th>Headings</th></tr>\n";
   for (const LibraryEntry& e : library)
-    out += "<tr><td><a href=\"" + e.folder + "/index.html\">" + htmlescape(e.title) + "</a></td><td>" +
+    out += "<tr><td><a href=\"" + e.folder + "/index.html\">" + htmlescape(e.title) +
+           "</a></td><td><a href=\"" + e.folder + "/book-index.html\">Index</a></td><td>" +
            htmlescape(e.file) + "</td><td>" + std::to_string(e.headings) + "</td></tr>\n";
   out += "</table>\n</main>\n</body>\n</html>\n";
   std::string error, png;
@@ -976,7 +1097,8 @@ bool Exporter::writeindex(const std::vector<LibraryEntry>& library) {
     return false;
   }
   return write(root_, "icon.png", png) && write(root_, "index.html", out) &&
-         write(root_, "ipfdoc.css", kStyle);
+         write(root_, "ipfdoc.css", kStyle) &&
+         write(root_, "ipfdoc.js", std::string(kQueryTermsScript) + kPageScript);
 }
 
 }  // namespace
