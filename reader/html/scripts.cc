@@ -177,16 +177,22 @@ function ipfdocFoldMap(text) {
   return { folded: folded, at: at };
 }
 
-// A line of the text around the first hit of `needles` (folded).
+// A line of the text around the first hit of the first of `needles`
+// (folded, the most telling first) that it holds; its start when it holds
+// none (the words were in the title).
 function ipfdocContext(text, needles) {
   var map = ipfdocFoldMap(text), best = -1, len = 0;
-  needles.forEach(function (n) {
-    var i = map.folded.indexOf(n);
-    if (i >= 0 && (best < 0 || i < best)) { best = i; len = n.length; }
-  });
+  for (var k = 0; k < needles.length && best < 0; ++k) {
+    best = map.folded.indexOf(needles[k]);
+    len = needles[k].length;
+  }
   var span = document.createElement('div');
   span.className = 'context';
-  if (best < 0) return null;
+  if (best < 0) {
+    if (!text) return null;
+    span.textContent = text.slice(0, 160) + (text.length > 160 ? '\u2026' : '');
+    return span;
+  }
   var from = map.at[best], to = map.at[Math.min(best + len, map.at.length - 1)];
   var start = Math.max(0, from - 80), end = Math.min(text.length, to + 80);
   span.appendChild(document.createTextNode((start > 0 ? '\u2026' : '') + text.slice(start, from)));
@@ -220,12 +226,15 @@ function ipfdocSearch() {
   ipfdocIndex.books.forEach(function (book, n) {
     var maps = words.map(function (w) { return ipfdocHits(book, w); });
     maps.sort(function (a, b) { return a.size - b.size; });
+    // A word that few headings hold tells more of a heading than one that
+    // most do.
+    var weights = maps.map(function (m) { return Math.log(1 + book.titles.length / Math.max(1, m.size)); });
     maps[0].forEach(function (count, h) {
       if (book.pages[h] < 0) return;
-      var often = count;
+      var often = count * weights[0];
       for (var k = 1; k < maps.length; ++k) {
         if (!maps[k].has(h)) return;
-        often += maps[k].get(h);
+        often += maps[k].get(h) * weights[k];
       }
       var title = ipfdocCollapse(ipfdocTitle(book, h));
       var rank = title === whole ? 3 : title.indexOf(whole) >= 0 ? 2
@@ -262,7 +271,7 @@ function ipfdocSearch() {
   results.forEach(function (r) {
     if ((r.shown || phrases.length) && wanted.indexOf(r.book) < 0) wanted.push(r.book);
   });
-  var needles = phrases.concat(words);
+  var needles = [whole].concat(phrases, words.slice().sort(function (a, b) { return b.length - a.length; }));
   say(phrases.length > 0);
   (function next(k) {
     if (k === wanted.length) { say(false); return; }

@@ -752,7 +752,7 @@ void Exporter::page(size_t n, uint32_t first, HtmlLayout& layout, std::string& o
         break;
       }
   }
-  nav += booknav(b, "") + "</nav>\n";
+  nav += booknav(b, b.parents[first] >= 0 ? "" : "index.html") + "</nav>\n";
   // The search box at the top.
   out += nav.substr(0, nav.size() - 7) +
          "<form class=\"find\" action=\"../search.html\"><input type=\"search\" name=\"q\" "
