@@ -16,7 +16,7 @@ const char kStyle[] =
     // The book's margins are counted in character cells (--u) on the
     // elements; a paragraph's own margin and first-line indent are set
     // there.
-    ".p{margin:0}\n"
+    ".p{margin:0;overflow-wrap:break-word}\n"
     // A paragraph in Hebrew or Arabic reads right to left: its punctuation
     // and its parts in Latin letters stand where they belong. A column
     // (a list's number, a term) reads in the page's direction, so that it

@@ -1,0 +1,30 @@
+import { chromium } from 'playwright-core';
+const site = '/tmp/site';
+const b = await chromium.launch({ executablePath: process.env.CHROMIUM, args: ['--no-sandbox', '--allow-file-access-from-files'] });
+const p = await b.newPage();
+p.on('pageerror', (e) => console.log('ERR', e.message));
+p.on('console', (m) => { if (m.type() === 'error') console.log('CONSOLE', m.text()); });
+const pm = site + '/os2tk45__book_pm3_inf';
+const fs = await import('node:fs');
+const deep = fs.readdirSync(pm).filter((f) => /^h\d+\.html$/.test(f)).sort((a, b) => parseInt(a.slice(1)) - parseInt(b.slice(1)))[400];
+async function shot(url, file, w = 1400, h = 900, scheme = 'light') {
+  await p.setViewportSize({ width: w, height: h });
+  await p.emulateMedia({ colorScheme: scheme });
+  const t0 = Date.now();
+  await p.goto(url, { waitUntil: 'load' });
+  await p.waitForTimeout(300);
+  console.log(file, Date.now() - t0, 'ms', await p.evaluate(() => document.documentElement.scrollWidth + 'x' + innerWidth));
+  await p.screenshot({ path: '/tmp/shots/' + file });
+}
+fs.mkdirSync('/tmp/shots', { recursive: true });
+await shot('file://' + pm + '/' + deep, 'pane.png');
+await shot('file://' + pm + '/book-index.html', 'index.png');
+await shot('file://' + site + '/search.html?q=drag%20and%20drop', 'search.png');
+await shot('file://' + site + '/search.html?q=DosOpen', 'search2.png');
+await shot('file://' + site + '/search.html?q=%22window%20procedure%22', 'search3.png');
+await shot('file://' + pm + '/' + deep, 'phone.png', 390, 800);
+await shot('file://' + pm + '/' + deep, 'dark.png', 1400, 900, 'dark');
+const gg = fs.readdirSync(site).find((d) => d.startsWith('DEV'));
+const ggp = fs.readdirSync(site + '/' + gg).filter((f) => /^h\d+\.html$/.test(f)).find((f) => fs.readFileSync(site + '/' + gg + '/' + f, 'utf8').includes('<img'));
+await shot('file://' + site + '/' + gg + '/' + ggp, 'gg.png');
+await b.close();
