@@ -51,8 +51,9 @@ const char kInfoUsage[] =
     "structural problem with its offset. --json: one object per book per line.\n";
 
 const char kTextUsage[] =
-    "usage: ipfdoc text [-w N] [--subheadings] [-t TEXT]... [-k WORDS]... [--raw] [-o FILE]\n"
-    "                   [--crlf] [--codepage N] BOOK [SELECTION...]\n"
+    "usage: ipfdoc text [-w N] [--subheadings] [-t TEXT]... [-k WORDS]... [--links]\n"
+    "                   [--color[=WHEN]] [--raw] [-o FILE] [--crlf] [--codepage N]\n"
+    "                   BOOK [SELECTION...]\n"
     "The text of the headings chosen, each as a title line with its number and an\n"
     "underline, in the book's layout: list margins, unwrapped lines and examples as\n"
     "stored, centred text centred, links as their text, pictures as placeholders.\n"
@@ -62,11 +63,17 @@ const char kTextUsage[] =
     "                     lead to (any case; see ipfdoc index)\n"
     "  --subheadings      each chosen heading's sub-headings too\n"
     "  -w, --width N      line width (default: the terminal's, 80 when none)\n"
-    "  --raw              the stored bytes of the code page, not UTF-8\n";
+    "  --links            each link's target after its text: [\u219293] (heading 93)\n"
+    "  --color[=WHEN]     emphasis and colours in the terminal's codes: auto (the\n"
+    "                     default: when stdout is a terminal and NO_COLOR is unset),\n"
+    "                     always or never\n"
+    "  --raw              the stored bytes of the code page, not UTF-8\n"
+    "A heading that an automatic link shows in place in another is introduced by its\n"
+    "title; in the whole book it is shown there, and at its own place by its title.\n";
 
 const char kSearchUsage[] =
-    "usage: ipfdoc search [-s] [-w] [-l | -c] [--json] [-o FILE] [--crlf] [--codepage N]\n"
-    "                     PATTERN PATH...\n"
+    "usage: ipfdoc search [-s] [-w] [-l | -c] [--json] [--color[=WHEN]] [-o FILE] [--crlf]\n"
+    "                     [--codepage N] PATTERN PATH...\n"
     "The headings whose title or own text holds PATTERN, a word or a phrase (white\n"
     "space in it matches any white space or line break), as BOOK:NUMBER:TITLE: snippet.\n"
     "PATHs are books or folders, searched for .inf and .hlp files.\n"
@@ -74,6 +81,8 @@ const char kSearchUsage[] =
     "  -w, --word-regexp     whole words only\n"
     "  -l, --files-with-matches  the books that match\n"
     "  -c, --count           the number of matching headings in each book\n"
+    "  --color[=WHEN]        the hit highlighted: auto (when stdout is a terminal and\n"
+    "                        NO_COLOR is unset), always or never\n"
     "  --json                one object per matching heading per line; with -l one\n"
     "                        per book (book), with -c one per book (book, count)\n"
     "exit status: 0 found, 1 nothing found, 2 an error (even when something was found)\n";
@@ -110,6 +119,7 @@ struct Settings {
   bool crlf = false;
   int codepage = 0;
   std::string output;
+  std::string colour = "auto";
   std::vector<std::string> args;
 };
 
@@ -127,6 +137,15 @@ void searchedbooks(const std::string& path, std::vector<FileId>& inputs) {
   for (fs::recursive_directory_iterator it(path, fs::directory_options::skip_permission_denied, ec), end;
        !ec && it != end; it.increment(ec))
     if (ishelpfilename(it->path().string()) && regularfileid(it->path().string(), id)) inputs.push_back(id);
+}
+
+// Whether terminal codes go to `to` (null for a file of -o): --color=WHEN
+// as grep and ls take it; auto when `to` is a terminal and NO_COLOR is
+// unset or empty.
+bool colours(const std::string& when, std::FILE* to) {
+  if (when != "auto") return when == "always";
+  const char* no = std::getenv("NO_COLOR");
+  return to && isatty(fileno(to)) && (!no || !*no);
 }
 
 }  // namespace
@@ -160,7 +179,7 @@ int runcli(int argc, char** argv, std::FILE* out, std::FILE* err) {
   if (!usage) return fail("unknown command '" + command + "' (see ipfdoc --help)");
 
   Settings s;
-  enum { kJson = 256, kCrlf, kCodepage, kSubheadings, kRaw };
+  enum { kJson = 256, kCrlf, kCodepage, kSubheadings, kRaw, kLinks, kColour };
   const option longs[] = {{"json", no_argument, nullptr, kJson},
                           {"crlf", no_argument, nullptr, kCrlf},
                           {"codepage", required_argument, nullptr, kCodepage},
@@ -170,6 +189,9 @@ int runcli(int argc, char** argv, std::FILE* out, std::FILE* err) {
                           {"index-entry", required_argument, nullptr, 'k'},
                           {"subheadings", no_argument, nullptr, kSubheadings},
                           {"raw", no_argument, nullptr, kRaw},
+                          {"links", no_argument, nullptr, kLinks},
+                          {"color", optional_argument, nullptr, kColour},
+                          {"colour", optional_argument, nullptr, kColour},
                           {"case-sensitive", no_argument, nullptr, 's'},
                           {"word-regexp", no_argument, nullptr, 'W'},
                           {"files-with-matches", no_argument, nullptr, 'l'},
@@ -188,7 +210,9 @@ int runcli(int argc, char** argv, std::FILE* out, std::FILE* err) {
   char** subargv = argv + 1;
   for (int c; (c = getopt_long(subargc, subargv, shorts, longs, nullptr)) != -1;) {
     if (issearch && c == 'w') c = 'W';
-    if (!istext && (c == 'w' || c == 't' || c == 'k' || c == kSubheadings || c == kRaw)) c = '?';
+    if (!istext && (c == 'w' || c == 't' || c == 'k' || c == kSubheadings || c == kRaw || c == kLinks))
+      c = '?';
+    if (!istext && !issearch && c == kColour) c = '?';
     if (!issearch && (c == 's' || c == 'W' || c == 'l' || c == 'c')) c = '?';
     if ((istext || isfolder) && c == kJson) c = '?';
     if (isfolder && c == kCrlf) c = '?';
@@ -213,6 +237,14 @@ int runcli(int argc, char** argv, std::FILE* out, std::FILE* err) {
         break;
       case kRaw:
         s.text.raw = true;
+        break;
+      case kLinks:
+        s.text.links = true;
+        break;
+      case kColour:
+        s.colour = optarg ? optarg : "always";
+        if (s.colour != "auto" && s.colour != "always" && s.colour != "never")
+          return fail("bad --color '" + s.colour + "' (auto, always or never)");
         break;
       case 't':
         s.text.titles.push_back(optarg);
@@ -260,6 +292,8 @@ int runcli(int argc, char** argv, std::FILE* out, std::FILE* err) {
     return kTrouble;
   }
   if (issearch && s.search.list && s.search.count) return fail("-l and -c cannot be given together");
+  if (istext && s.text.raw && (s.text.links || s.colour == "always"))
+    return fail("--raw keeps the book's stored bytes: --links and --color=always add to them");
   auto report = [&](const Messages& messages) {
     for (const std::string& m : messages.lines) std::fprintf(err, "ipfdoc: %s\n", printable(m).c_str());
   };
@@ -336,10 +370,11 @@ int runcli(int argc, char** argv, std::FILE* out, std::FILE* err) {
       s.search.pattern = s.args[0];
       s.search.json = s.json;
       s.search.codepage = s.codepage;
-      s.search.colour = s.output.empty() && !s.json && isatty(fileno(out));
+      s.search.colour = !s.json && colours(s.colour, s.output.empty() ? out : nullptr);
       status = search(std::vector<std::string>(s.args.begin() + 1, s.args.end()), s.search, text, messages);
     } else {
       s.text.codepage = s.codepage;
+      s.text.colour = !s.text.raw && colours(s.colour, s.output.empty() ? out : nullptr);
       s.text.selections.assign(s.args.begin() + 1, s.args.end());
       s.text.flush = emit;
       status = ipfdoc::text(s.args[0], s.text, text, messages);

@@ -21,7 +21,9 @@ struct TextRequest {
   bool subheadings = false;
   size_t width = 0;  // 0: the terminal's width, 80 when not a terminal
   int codepage = 0;
-  bool raw = false;  // the stored bytes, not UTF-8
+  bool raw = false;     // the stored bytes, not UTF-8
+  bool links = false;   // each link's target after its text
+  bool colour = false;  // emphasis and colours in the terminal's codes
   // Called with the output so far whenever it has grown large; it takes
   // the bytes and leaves `out` empty. Without it the output is kept whole.
   std::function<void(std::string& out)> flush;

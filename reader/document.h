@@ -113,6 +113,7 @@ class DocReader {
   static constexpr size_t kAutoShown = 64;  // headings opened in one heading
 
   explicit DocReader(const ipf::Book& book) : book_(book) {}
+  const ipf::Book& book() const { return book_; }
 
   // Whether the headings that automatic links open are read in place (the
   // default), or each left to itself, as a search takes them.

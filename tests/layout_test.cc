@@ -186,6 +186,47 @@ TEST(Ipfdoc, TextSelections) {
   EXPECT_EQ(r.out, "1  " + std::string(50, 'x') + "\n" + std::string(20, '=') + "\n\na\n");
 }
 
+// What a reader at a terminal asks of `text`: link targets, terminal
+// codes, and a heading that an automatic link shows in place shown once
+// in the whole book, with its title at its own place.
+TEST(Ipfdoc, TextForAReader) {
+  BookBuilder b;
+  b.externalbooks = {"C:\\BOOKS\\REF.INF"};
+  TextBuilder t = b.text().say("See").link(1).say("Setup").escape({2, 0x08}).say("and");
+  t.escape({5, 0x1F, 0, 1, '7'}).say("more").escape({2, 0x08}).say("now.").para();
+  t.escape({3, 0x04, 2}).say("bold").escape({3, 0x04, 0}).escape({3, 0x13, 2}).say("red");
+  t.escape({3, 0x13, 0}).say("plain").para().say("opens").escape({6, 0x05, 1, 0, 0x40, 0});
+  b.heading(1, "Intro", t);
+  b.heading(2, "Setup", b.text().say("Set it up."));
+  Sandbox box;
+  const std::string in = box.write("r.inf", b.bytes());
+  struct ReaderCase {
+    std::vector<std::string> args;
+    std::string want;
+  } cases[] = {
+      {{"--links", "1"}, "See Setup [\u21922] and more [\u2192REF.INF] now."},
+      {{"1"}, "See Setup and more now."},
+      {{"--color=always", "1"}, "\x1b[1mbold\x1b[0m \x1b[91mred\x1b[0m plain\n"},
+      {{"--color=never", "1"}, "bold red plain\n"},
+      {{"1"}, "opens\n\n\u00bb 2  Setup\nSet it up.\n"},
+      // The whole book: heading 2 is shown in 1, and by its title at its place.
+      {{}, "2  Setup\n--------\n\n[shown in place in 1  Intro]\n"},
+      // Chosen, it is shown in full.
+      {{"2"}, "2  Setup\n--------\n\nSet it up.\n"},
+  };
+  for (const ReaderCase& c : cases) {
+    std::vector<std::string> args = {"text", in};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    IpfdocRun r = ipfdoc(box, args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find(c.want), std::string::npos) << c.want << "\n" << r.out;
+  }
+  // Piped, without --color: no codes.
+  EXPECT_EQ(ipfdoc(box, {"text", in}).out.find('\x1b'), std::string::npos);
+  EXPECT_EQ(ipfdoc(box, {"text", "--color=sometimes", in}).err,
+            "ipfdoc: bad --color 'sometimes' (auto, always or never)\n");
+}
+
 // A heading whose sections expand to megabytes goes out in pieces as it
 // is laid out, in its place among the chunks: the text is the same as if
 // it were held whole.
@@ -399,7 +440,7 @@ TEST(FullText, FindsWhatTheTextShows) {
   Sandbox box;
   const std::string in = box.write("b.inf", b.bytes());
   const std::string text = ipfdoc(box, {"text", in}).out;
-  for (const char* shown : {"17. Subclassing", "x=1;", "one\u00a0two", "see\n\nzebra"})
+  for (const char* shown : {"17. Subclassing", "x=1;", "one\u00a0two", "see\n\n\u00bb 5  Opened\nzebra"})
     EXPECT_NE(text.find(shown), std::string::npos) << shown << "\n" << text;
   struct SearchCase {
     std::string pattern, want;

@@ -36,6 +36,19 @@ bool closing(std::string_view text) {
   return false;
 }
 
+// `text` without the terminal codes the layout put in it.
+std::string withoutcodes(const std::string& text) {
+  std::string plain;
+  for (size_t k = 0; k < text.size(); ++k) {
+    if (text[k] != '\x1b') {
+      plain += text[k];
+      continue;
+    }
+    while (k < text.size() && text[k] != 'm') ++k;
+  }
+  return plain;
+}
+
 }  // namespace
 
 void TextBuffer::grow(size_t n) { bytes_.resize(std::max(2 * bytes_.size(), size_ + n + 4096)); }
@@ -78,6 +91,10 @@ void Layout::heading(uint32_t i, std::string& out) {
   align_ = 0;
   opened_.clear();
   stopped_ = false;
+  linknote_.clear();
+  style_ = fg_ = bg_ = emcolour_ = 0;
+  hide_ = false;
+  sgron_.clear();
   dest_ = &out;
   reader_.heading(i, *this);
   endline();
@@ -97,13 +114,78 @@ void Layout::spill() {
 
 // A heading that an automatic link opens is shown with the one that holds
 // it, a blank line around it, in a state of its own.
-void Layout::openstart(uint32_t) {
+void Layout::openstart(uint32_t target) {
   opened_.push_back(Saved{leftmargin_, rightmargin_, wrap_, align_});
   endline();
   blankline();
   leftmargin_ = rightmargin_ = 0;
   wrap_ = true;
   align_ = 0;
+  if (title_) {
+    // Introduced by its title, as a heading of its own is.
+    std::string title = "\u00bb " + std::to_string(target + 1) + "  ";
+    title_(target, title);
+    ownline(title, 1);
+  }
+}
+
+// With showlinks(), a link's target follows its text: a heading's number,
+// or the other book's file name.
+void Layout::linkstart(const Link& link) {
+  linknote_.clear();
+  if (!showlinks_) return;
+  if (link.resolved()) {
+    linknote_ = "[\u2192" + std::to_string(link.heading + 1) + "]";
+  } else if (link.kind == Link::External) {
+    const std::vector<std::string>& books = reader_.book().externalbooks();
+    std::string name = link.book < books.size() ? books[link.book] : std::string();
+    // The name as stored, in ASCII letters, digits and signs only.
+    name.erase(std::remove_if(name.begin(), name.end(), [](char c) { return c <= ' ' || c > '~'; }),
+               name.end());
+    const size_t folder = name.find_last_of("\\/:");
+    if (folder != std::string::npos) name.erase(0, folder + 1);
+    linknote_ = "[\u2192" + (name.empty() ? std::string("another book") : name) + "]";
+  }
+}
+
+void Layout::linkend() {
+  if (linknote_.empty()) return;
+  const bool after = pendingspace_;
+  pendingspace_ = true;
+  word(linknote_, cells(linknote_), after);
+  linknote_.clear();
+}
+
+void Layout::emphasis(uint8_t style) { style_ = style; }
+void Layout::font(uint8_t) { style_ = 0; }
+void Layout::colour(uint8_t which, uint8_t index) {
+  (which == 0x13 ? fg_ : which == 0x14 ? bg_ : emcolour_) = index;
+}
+
+// The terminal's codes for the emphasis and colours in force: the book's
+// 16 colours as the terminal's 16, hidden text dimmed.
+std::string Layout::sgrwanted() const {
+  static const uint8_t kColours[16] = {0, 34, 31, 35, 32, 36, 33, 90, 34, 31, 35, 32, 36, 33, 37, 37};
+  static const bool kBright[16] = {false, true,  true,  true,  true,  true,  true,  false,
+                                   false, false, false, false, false, false, false, false};
+  std::string codes;
+  auto add = [&](unsigned code) { codes += (codes.empty() ? "" : ";") + std::to_string(code); };
+  if (style_ & 2) add(1);
+  if (hide_) add(2);
+  if (style_ & 1) add(3);
+  if (style_ & 4) add(4);
+  const uint8_t fg = fg_ ? fg_ : (style_ ? emcolour_ : 0);
+  if (fg && fg < 16) add(kColours[fg] + (kBright[fg] ? 60 : 0));
+  if (bg_ && bg_ < 16) add(kColours[bg_] + 10 + (kBright[bg_] ? 60 : 0));
+  return codes.empty() ? codes : "\x1b[" + codes + "m";
+}
+
+void Layout::syncsgr() {
+  std::string wanted = sgrwanted();
+  if (wanted == sgron_) return;
+  if (!sgron_.empty()) out_.append("\x1b[0m");
+  out_.append(wanted);
+  sgron_ = std::move(wanted);
 }
 
 void Layout::openend(uint32_t) {
@@ -181,6 +263,13 @@ void Layout::word(std::string_view text, size_t w, bool space, bool slack) {
       }
     }
   }
+  // Codes that change end before the blank between words, and the new
+  // ones start with the run of the word (below), which a run moved to the
+  // next line takes with it.
+  if (sgr_ && !sgron_.empty() && sgrwanted() != sgron_) {
+    out_.append("\x1b[0m");
+    sgron_.clear();
+  }
   if (sep) {
     out_.push(' ');
     ++column_;
@@ -193,6 +282,7 @@ void Layout::word(std::string_view text, size_t w, bool space, bool slack) {
     runcolumn_ = column_;
   }
   pendingspace_ = space;
+  if (sgr_) syncsgr();
   if (w != kHoldsLf) {
     if (slack)
       out_.appendword(text);
@@ -283,6 +373,7 @@ void Layout::picture(const PicturePlace& p, const Link&) {
 // Text that the viewer shows only when the application asks for it.
 void Layout::hidden(bool start) {
   if (!aligned_) return;  // the search reads the text as it is
+  hide_ = start;
   if (start) {
     word("[hidden text:", 13, true);
     return;
@@ -335,13 +426,20 @@ void Layout::newline() {
 void Layout::endline() {
   TextBuffer& out = out_;
   while (out.size() > linestart_ && out.back() == ' ') out.truncate(out.size() - 1);
+  // No code goes on to the next line, which its margin would be coloured
+  // or underlined by.
+  if (!sgron_.empty()) {
+    out.append("\x1b[0m");
+    sgron_.clear();
+  }
   bool empty = out.size() == linestart_;
   if (!empty || (!wrap_ && started_)) {
     if (!empty && aligned_ && (centre_ || align_ == 4 || align_ == 2)) {
       size_t first = linestart_;
       while (out.data()[first] == ' ') ++first;
       std::string text(out.data() + first, out.size() - first);
-      size_t w = cells(text), room = right() > leftmargin_ ? right() - leftmargin_ : 0;
+      size_t w = sgr_ ? cells(withoutcodes(text)) : cells(text);
+      size_t room = right() > leftmargin_ ? right() - leftmargin_ : 0;
       size_t pad = w < room ? (align_ == 2 ? room - w : (room - w) / 2) : 0;
       out.truncate(linestart_);
       out.append(leftmargin_ + pad, ' ');

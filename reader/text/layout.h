@@ -107,6 +107,15 @@ class Layout : private DocSink {
   static constexpr size_t kSpillAt = size_t(1) << 20;
   void onspill(std::function<void(std::string& out)> spill) { spill_ = std::move(spill); }
 
+  // What a reader at a terminal may ask for (not the search's layout):
+  // each link's target after its text ("Adding Controls [\u219293]"); the
+  // title of a heading opened in place, taken from `title`; emphasis,
+  // colours and hidden text in the terminal's own codes (SGR), which
+  // take no cells.
+  void showlinks(bool show) { showlinks_ = show; }
+  void titles(std::function<void(uint32_t heading, std::string& out)> title) { title_ = std::move(title); }
+  void terminalcodes(bool on) { sgr_ = on; }
+
  private:
   // The reader's events.
   void word(uint32_t word, bool known, bool space) override;
@@ -122,6 +131,11 @@ class Layout : private DocSink {
   void appwindow(const std::string& object, const std::string& module) override;
   void openstart(uint32_t target) override;
   void openend(uint32_t target) override;
+  void linkstart(const Link& link) override;
+  void linkend() override;
+  void emphasis(uint8_t style) override;
+  void font(uint8_t index) override;
+  void colour(uint8_t which, uint8_t index) override;
   bool stopped() const override { return stopped_; }
 
   // `slack`: Dictionary::kSlack bytes may be read past the text.
@@ -178,6 +192,16 @@ class Layout : private DocSink {
     uint8_t align;
   };
   std::vector<Saved> opened_;
+  // Links and terminal codes, when asked for.
+  bool showlinks_ = false;
+  std::string linknote_;  // of the link being read: its target, shown after its text
+  std::function<void(uint32_t, std::string&)> title_;
+  bool sgr_ = false;
+  uint8_t style_ = 0, fg_ = 0, bg_ = 0, emcolour_ = 0;
+  bool hide_ = false;
+  std::string sgron_;  // the codes in force on the current line, "" for none
+  std::string sgrwanted() const;
+  void syncsgr();
   std::string* dest_ = nullptr;  // where heading() appends
   std::function<void(std::string& out)> spill_;
 };

@@ -14,6 +14,7 @@
 #include "helpfile/inorder.h"
 #include "reader/bookindex.h"
 #include "reader/commands.h"
+#include "reader/document.h"
 #include "reader/fold.h"
 #include "reader/openbook.h"
 #include "reader/text/layout.h"
@@ -108,9 +109,9 @@ constexpr size_t kChunk = 64;
 // in several. Two threads share the chunks when there are two
 // processors, each with a layout and a converter of code page `codepage`
 // of its own.
-template <typename LayoutChunk, typename Emit>
+template <typename Prepare, typename LayoutChunk, typename Emit>
 void inchunks(size_t n, size_t width, const ipf::Book& book, const Dictionary& words, int codepage,
-              LayoutChunk layoutchunk, Emit emit) {
+              Prepare prepare, LayoutChunk layoutchunk, Emit emit) {
   const size_t chunks = (n + kChunk - 1) / kChunk;
   ipf::InOrder<std::string> sequence([&](size_t k, std::string& s) {
     emit(k * kChunk, s);
@@ -124,6 +125,7 @@ void inchunks(size_t n, size_t width, const ipf::Book& book, const Dictionary& w
       Layout layout(book, words, width);
       std::unique_ptr<CodePage> page = CodePage::open(codepage);
       if (!page) throw std::runtime_error("no converter for code page " + std::to_string(codepage));
+      prepare(layout, *page);
       // A chunk whose text grows large passes it on as it goes, keeping
       // its last two bytes, which tell whether it ends in a blank line:
       // what is held stays small however much the book's headings expand.
@@ -150,6 +152,43 @@ void inchunks(size_t n, size_t width, const ipf::Book& book, const Dictionary& w
   if (failure) std::rethrow_exception(failure);
 }
 
+// A reader that only notes the headings that automatic links open.
+class Openings : public DocSink {
+ public:
+  std::vector<uint32_t> targets;
+
+ private:
+  void word(uint32_t, bool, bool) override {}
+  void blanks(size_t) override {}
+  void linebreak() override {}
+  void paragraph() override {}
+  void centre() override {}
+  void margin(Margin, size_t) override {}
+  void rightmargin(size_t) override {}
+  void block(Block, uint8_t) override {}
+  void picture(const PicturePlace&, const Link&) override {}
+  void appwindow(const std::string&, const std::string&) override {}
+  void openstart(uint32_t target) override { targets.push_back(target); }
+};
+
+// For the whole book: the heading each heading is shown in place in (by
+// an automatic link of a heading shown in full before it), -1 for none.
+// Such a heading is not shown again in full at its own place: the
+// references show each function's parameters within the function.
+std::vector<int64_t> shownunder(const ipf::Book& book) {
+  std::vector<int64_t> under(book.headcount(), -1);
+  DocReader reader(book);
+  Openings openings;
+  for (uint32_t i = 0; i < book.headcount(); ++i) {
+    if (under[i] >= 0) continue;
+    openings.targets.clear();
+    reader.heading(i, openings);
+    for (uint32_t t : openings.targets)
+      if (t > i && t < under.size() && under[t] < 0) under[t] = i;
+  }
+  return under;
+}
+
 size_t terminalwidth() {
   struct winsize ws;
   if (isatty(STDOUT_FILENO) && ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0) return ws.ws_col;
@@ -174,6 +213,21 @@ int text(const std::string& path, const TextRequest& request, std::string& out, 
   const ipf::Book& book = b->book;
   Dictionary words = convertwords(book, request.raw ? nullptr : b->codepage.get());
   const size_t width = request.width ? request.width : terminalwidth();
+  const bool wholebook = request.selections.empty() && request.titles.empty() && request.keywords.empty();
+  const std::vector<int64_t> under = wholebook ? shownunder(book) : std::vector<int64_t>();
+  auto title = [&](const CodePage& page, uint32_t i, std::string& s) {
+    ipf::HeadingEntry h = book.heading(i);
+    if (request.raw)
+      s.append(reinterpret_cast<const char*>(h.title), h.titlesize);
+    else
+      page.append(s, h.title, h.titlesize);
+  };
+  auto prepare = [&](Layout& layout, const CodePage& page) {
+    layout.showlinks(request.links);
+    layout.terminalcodes(request.colour);
+    // The stored bytes stay as they are: no title of ours among them.
+    if (!request.raw) layout.titles([&title, &page](uint32_t i, std::string& s) { title(page, i, s); });
+  };
   // Lays out chosen[from..to) into `s`, each heading under its title line,
   // one blank line between headings. Titles are converted by `page`, a
   // converter of the calling thread's own.
@@ -184,15 +238,19 @@ int text(const std::string& path, const TextRequest& request, std::string& out, 
       size_t start = s.size();
       s += std::to_string(chosen[k] + 1);
       s += "  ";
-      if (request.raw)
-        s.append(reinterpret_cast<const char*>(h.title), h.titlesize);
-      else
-        page.append(s, h.title, h.titlesize);
+      title(page, chosen[k], s);
       // The underline as long as the title, within the width.
       size_t n = std::min(cells(s.substr(start)), width);
       s += '\n';
       s.append(n, h.level() <= 1 ? '=' : '-');
       s += "\n\n";
+      if (!under.empty() && under[chosen[k]] >= 0) {
+        const uint32_t where = uint32_t(under[chosen[k]]);
+        s += "[shown in place in " + std::to_string(where + 1) + "  ";
+        title(page, where, s);
+        s += "]\n";
+        continue;
+      }
       layout.heading(chosen[k], s);
     }
   };
@@ -208,7 +266,7 @@ int text(const std::string& path, const TextRequest& request, std::string& out, 
   // The output is handed on in pieces of about kFlushAt bytes: its room is
   // made once.
   if (request.flush) out.reserve(out.size() + 2 * kFlushAt);
-  inchunks(chosen.size(), width, book, words, b->codepage->number(), layoutchunk, emit);
+  inchunks(chosen.size(), width, book, words, b->codepage->number(), prepare, layoutchunk, emit);
   return reportdamage(*b, messages) ? kTrouble : kDone;
 }
 
