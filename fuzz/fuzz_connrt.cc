@@ -4,7 +4,7 @@
 // the pictures it places.
 //
 // Then, for a book small enough, one of ipfdoc's commands end to end
-// (text, toc, info, search, html, images), the book written to a file of
+// (text, toc, index, info, search, html, images), the book written to a file of
 // a scratch folder and the output to /dev/null.
 //
 // Input: 12 option bytes, a search pattern, then the help file.
@@ -191,6 +191,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       {"text", "-w", width, in},           {"toc", "--json", in},    {"info", in},
       {"search", "-c", pattern + "x", in}, {"html", "-o", site, in}, {"images", "-o", site, in}};
   if (command == 3 && data[9] % 2) commands[3] = {"search", "--json", pattern.empty() ? "a" : pattern, in};
+  if (data[9] % 2) {
+    commands[0] = {"text", "-w", width, "--links", "--color=always", in};
+    commands[1] = {"index", "--json", in};
+  }
   std::vector<std::string> line = {"ipfdoc"};
   line.insert(line.end(), commands[size_t(command)].begin(), commands[size_t(command)].end());
   std::vector<char*> cargv;
