@@ -49,6 +49,25 @@ std::string counted(const ipf::Token& t, size_t& at) {
   return s;
 }
 
+// A reader that only notes the headings that automatic links open.
+class Openings : public DocSink {
+ public:
+  std::vector<uint32_t> targets;
+
+ private:
+  void word(uint32_t, bool, bool) override {}
+  void blanks(size_t) override {}
+  void linebreak() override {}
+  void paragraph() override {}
+  void centre() override {}
+  void margin(Margin, size_t) override {}
+  void rightmargin(size_t) override {}
+  void block(Block, uint8_t) override {}
+  void picture(const PicturePlace&, const Link&) override {}
+  void appwindow(const std::string&, const std::string&) override {}
+  void openstart(uint32_t target) override { targets.push_back(target); }
+};
+
 }  // namespace
 
 void DocReader::heading(uint32_t i, DocSink& sink) {
@@ -273,6 +292,20 @@ void DocReader::autoopen(uint32_t target, DocSink& sink) {
   link_ = link;
   if (hidden_) sink.hidden(true);
   if (inlink_) sink.linkstart(link_);
+}
+
+std::vector<int64_t> shownunder(const ipf::Book& book) {
+  std::vector<int64_t> under(book.headcount(), -1);
+  DocReader reader(book);
+  Openings openings;
+  for (uint32_t i = 0; i < book.headcount(); ++i) {
+    if (under[i] >= 0) continue;
+    openings.targets.clear();
+    reader.heading(i, openings);
+    for (uint32_t t : openings.targets)
+      if (t > i && t < under.size() && under[t] < 0) under[t] = i;
+  }
+  return under;
 }
 
 }  // namespace ipfdoc

@@ -140,4 +140,11 @@ class DocReader {
   size_t depth_ = 0;
 };
 
+// For a reading of the whole book: the heading that each heading is shown
+// in place in, by an automatic link of a heading before it that is shown
+// in full, or -1. Such a heading need not be shown in full again at its
+// own place (the references show a function's syntax and parameters
+// within the function); none is left unshown.
+std::vector<int64_t> shownunder(const ipf::Book& book);
+
 }  // namespace ipfdoc

@@ -49,6 +49,7 @@
 #include "reader/bookindex.h"
 #include "reader/commands.h"
 #include "reader/dictionary.h"
+#include "reader/document.h"
 #include "reader/fold.h"
 #include "reader/fulltext/indexwords.h"
 #include "reader/html/htmllayout.h"
@@ -256,6 +257,7 @@ struct ExportBook {
   std::vector<std::string> titles;  // "N  Title" of each heading, UTF-8
   std::vector<int64_t> parents;     // the heading each belongs to, -1 for none
   std::vector<int64_t> tree;        // its parent in the contents (treeparents())
+  std::vector<int64_t> under;       // the heading it is shown in place in (shownunder())
   std::vector<uint32_t> ends;       // of a page's first heading: the heading after its page
 
   // The address of heading i from a page of this book.
@@ -271,6 +273,7 @@ struct ExportBook {
     std::vector<std::string>().swap(titles);
     std::vector<int64_t>().swap(parents);
     std::vector<int64_t>().swap(tree);
+    std::vector<int64_t>().swap(under);
     std::vector<uint32_t>().swap(ends);
   }
 };
@@ -407,6 +410,13 @@ std::vector<int64_t> treeparents(const ExportBook& b) {
   return parents;
 }
 
+// The note that stands for a heading shown in place in heading `where`,
+// at `href`.
+std::string shownin(const ExportBook& b, uint32_t where, const std::string& href) {
+  return "<p class=\"shownin\">Shown in place in <a href=\"" + href + "\">" + htmlescape(b.titles[where]) +
+         "</a>.</p>\n";
+}
+
 // Pages: a heading starts one unless the page of a heading above holds
 // it; it holds its sub-headings (the headings after it of a deeper level)
 // when they are few and short. Sets each heading's page, and `ends` of a
@@ -475,6 +485,7 @@ void Exporter::prepare(ExportBook& b) {
   }
   pagesof(book, b.pages, &b.ends);
   b.tree = treeparents(b);
+  b.under = shownunder(book);
 }
 
 // Two passes over the books: the first reads what the library and the
@@ -690,7 +701,11 @@ bool Exporter::wholebook(size_t n, const Folder& folder, HtmlLayout& layout, std
     const std::string h = std::to_string(std::min(6u, 1 + std::max(1u, book.level(i))));
     html +=
         "<h" + h + " id=\"h" + std::to_string(i + 1) + "\">" + htmlescape(b.titles[i]) + "</h" + h + ">\n";
-    layout.heading(i, html);
+    // Each heading once: one shown in place is shown where it is opened.
+    if (b.under[i] >= 0)
+      html += shownin(b, uint32_t(b.under[i]), "#h" + std::to_string(b.under[i] + 1));
+    else
+      layout.heading(i, html);
   }
   whole_ = false;
   html += "</main>\n</body>\n</html>\n";
@@ -762,7 +777,12 @@ void Exporter::page(size_t n, uint32_t first, HtmlLayout& layout, std::string& o
     std::string h =
         std::to_string(std::min(6u, 1 + book.level(i) - std::min(book.level(i), book.level(first))));
     out += "<h" + h + " id=\"h" + std::to_string(i + 1) + "\">" + htmlescape(b.titles[i]) + "</h" + h + ">\n";
-    layout.heading(i, out);
+    // A heading that one before it on the page shows in place is not
+    // shown twice.
+    if (b.under[i] >= int64_t(first))
+      out += shownin(b, uint32_t(b.under[i]), b.href(uint32_t(b.under[i])));
+    else
+      layout.heading(i, out);
   }
   // The footnotes that its links open in place, which may link to more.
   for (size_t k = 0; k < popups_.size(); ++k) {

@@ -41,6 +41,7 @@ const char kStyle[] =
     "div.opened{margin:.8em 0;padding-inline-start:.8em;border-inline-start:3px solid var(--line)}\n"
     "p.opened{margin:0 0 .3em 0;font-weight:bold}\n"
     ".book{color:var(--muted)}\n"
+    ".shownin{color:var(--muted);font-style:italic}\n"
     // The book's 16 colours, text a shade darker where the pure colour
     // would not read on white.
     ".fg-blue{color:#0000c8}.fg-red{color:#c80000}.fg-pink{color:#c000c0}.fg-green{color:#007a00}\n"

@@ -152,43 +152,6 @@ void inchunks(size_t n, size_t width, const ipf::Book& book, const Dictionary& w
   if (failure) std::rethrow_exception(failure);
 }
 
-// A reader that only notes the headings that automatic links open.
-class Openings : public DocSink {
- public:
-  std::vector<uint32_t> targets;
-
- private:
-  void word(uint32_t, bool, bool) override {}
-  void blanks(size_t) override {}
-  void linebreak() override {}
-  void paragraph() override {}
-  void centre() override {}
-  void margin(Margin, size_t) override {}
-  void rightmargin(size_t) override {}
-  void block(Block, uint8_t) override {}
-  void picture(const PicturePlace&, const Link&) override {}
-  void appwindow(const std::string&, const std::string&) override {}
-  void openstart(uint32_t target) override { targets.push_back(target); }
-};
-
-// For the whole book: the heading each heading is shown in place in (by
-// an automatic link of a heading shown in full before it), -1 for none.
-// Such a heading is not shown again in full at its own place: the
-// references show each function's parameters within the function.
-std::vector<int64_t> shownunder(const ipf::Book& book) {
-  std::vector<int64_t> under(book.headcount(), -1);
-  DocReader reader(book);
-  Openings openings;
-  for (uint32_t i = 0; i < book.headcount(); ++i) {
-    if (under[i] >= 0) continue;
-    openings.targets.clear();
-    reader.heading(i, openings);
-    for (uint32_t t : openings.targets)
-      if (t > i && t < under.size() && under[t] < 0) under[t] = i;
-  }
-  return under;
-}
-
 size_t terminalwidth() {
   struct winsize ws;
   if (isatty(STDOUT_FILENO) && ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0) return ws.ws_col;
