@@ -224,6 +224,19 @@ std::string jsstring(const std::string& utf8) {
   return j;
 }
 
+// JSON text as a script gives it to JSON.parse(), in a string: a browser
+// reads a large object so about twice as fast as the same object written
+// as a script's literal.
+std::string parsed(const std::string& json) {
+  std::string js = "JSON.parse('";
+  js.reserve(json.size() + json.size() / 8 + 16);
+  for (char c : json) {
+    if (c == '\\' || c == '\'') js += '\\';
+    js += c;
+  }
+  return js + "')";
+}
+
 // A book of the site as the library's index and search page list it.
 struct LibraryEntry {
   std::string folder;  // its folder's name in DIR
@@ -983,7 +996,7 @@ void Exporter::wordindex(const ExportBook& b, std::string& js, std::string& text
     keep(out);
     out.clear();
   });
-  texts = "ipfdocTexts[" + jsstring(b.entry.folder) + "] = {\"text\": [";
+  std::string json = "{\"text\": [";
   std::string out;
   for (heading = 0; heading < count; ++heading) {
     // A footnote's title is the export's stand-in, not the book's.
@@ -1004,44 +1017,46 @@ void Exporter::wordindex(const ExportBook& b, std::string& js, std::string& text
     if (cut)
       while (!text.empty() && (static_cast<unsigned char>(text.back()) & 0xC0) == 0x80) text.pop_back();
     if (cut) cuts.push_back(heading);
-    texts += (heading ? ",\n" : "\n") + jsstring(text);
+    json += (heading ? "," : "") + jsstring(text);
   }
-  texts += "],\n\"cut\": [";
-  for (size_t k = 0; k < cuts.size(); ++k) texts += (k ? "," : "") + std::to_string(cuts[k]);
-  texts += "]};\n";
+  json += "], \"cut\": [";
+  for (size_t k = 0; k < cuts.size(); ++k) json += (k ? "," : "") + std::to_string(cuts[k]);
+  json += "]}";
+  texts = "ipfdocTexts[" + jsstring(b.entry.folder) + "] = " + parsed(json) + ";\n";
 
-  js += "ipfdocIndex.books.push({\"dir\": " + jsstring(b.entry.folder) +
-        ", \"title\": " + jsstring(b.entry.title) + ",\n\"titles\": [";
+  json =
+      "{\"dir\": " + jsstring(b.entry.folder) + ", \"title\": " + jsstring(b.entry.title) + ", \"titles\": [";
   for (uint32_t i = 0; i < count; ++i) {
-    if (i) js += ',';
-    js += jsstring(b.titles[i]);
+    if (i) json += ',';
+    json += jsstring(b.titles[i]);
   }
-  js += "],\n\"levels\": [";
-  for (uint32_t i = 0; i < count; ++i) js += (i ? "," : "") + std::to_string(book.level(i));
-  js += "],\n\"pages\": [";
+  json += "], \"levels\": [";
+  for (uint32_t i = 0; i < count; ++i) json += (i ? "," : "") + std::to_string(book.level(i));
+  json += "], \"pages\": [";
   for (uint32_t i = 0; i < count; ++i)
-    js += (i ? "," : "") + (b.pages[i] == kNoPage ? std::string("-1") : std::to_string(b.pages[i]));
-  js += "],\n\"words\": {";
+    json += (i ? "," : "") + (b.pages[i] == kNoPage ? std::string("-1") : std::to_string(b.pages[i]));
+  json += "], \"words\": {";
   // In the order of the keys, so that a book gives the same index each time.
   std::vector<std::pair<std::string_view, uint32_t>> sorted(slots.begin(), slots.end());
   std::sort(sorted.begin(), sorted.end());
   bool firstkey = true;
   for (const auto& [key, slot] : sorted) {
-    js += firstkey ? "\n" : ",\n";
-    js += jsstring(std::string(key));
-    js += ": [";
+    if (!firstkey) json += ',';
+    json += jsstring(std::string(key));
+    json += ": [";
     firstkey = false;
     bool first = true;
     for (const auto& [h, times] : holders[slot]) {
       char number[32];
       int len = times > 1 ? std::snprintf(number, sizeof number, first ? "%u,-%u" : ",%u,-%u", h, times)
                           : std::snprintf(number, sizeof number, first ? "%u" : ",%u", h);
-      js.append(number, size_t(len));
+      json.append(number, size_t(len));
       first = false;
     }
-    js += ']';
+    json += ']';
   }
-  js += "\n}});\n";
+  json += "}}";
+  js += "ipfdocIndex.books.push(" + parsed(json) + ");\n";
 }
 
 std::string Exporter::picture(size_t n, uint32_t offset) {
