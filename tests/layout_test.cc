@@ -195,7 +195,14 @@ TEST(Ipfdoc, TextForAReader) {
   TextBuilder t = b.text().say("See").link(1).say("Setup").escape({2, 0x08}).say("and");
   t.escape({5, 0x1F, 0, 1, '7'}).say("more").escape({2, 0x08}).say("now.").para();
   t.escape({3, 0x04, 2}).say("bold").escape({3, 0x04, 0}).escape({3, 0x13, 2}).say("red");
-  t.escape({3, 0x13, 0}).say("plain").para().say("opens").escape({6, 0x05, 1, 0, 0x40, 0});
+  t.escape({3, 0x13, 0}).say("plain").escape({3, 0x13, 14}).say("brown").escape({3, 0x13, 7}).say("neutral");
+  // Emphasis stays out of a heading opened in place, and comes back after.
+  t.escape({3, 0x13, 0})
+      .para()
+      .escape({3, 0x04, 4})
+      .say("opens")
+      .escape({6, 0x05, 1, 0, 0x40, 0})
+      .say("after");
   b.heading(1, "Intro", t);
   b.heading(2, "Setup", b.text().say("Set it up."));
   Sandbox box;
@@ -206,8 +213,10 @@ TEST(Ipfdoc, TextForAReader) {
   } cases[] = {
       {{"--links", "1"}, "See Setup [\u21922] and more [\u2192REF.INF] now."},
       {{"1"}, "See Setup and more now."},
-      {{"--color=always", "1"}, "\x1b[1mbold\x1b[0m \x1b[91mred\x1b[0m plain\n"},
-      {{"--color=never", "1"}, "bold red plain\n"},
+      {{"--color=always", "1"}, "\x1b[1mbold\x1b[0m \x1b[91mred\x1b[0m plain \x1b[33mbrown\x1b[0m neutral\n"},
+      {{"--color=never", "1"}, "bold red plain brown neutral\n"},
+      {{"--color=always", "1"},
+       "\x1b[4mopens\x1b[0m\n\n\u00bb 2  Setup\nSet it up.\n\n\x1b[4mafter\x1b[0m\n"},
       {{"1"}, "opens\n\n\u00bb 2  Setup\nSet it up.\n"},
       // The whole book: heading 2 is shown in 1, and by its title at its place.
       {{}, "2  Setup\n--------\n\n[shown in place in 1  Intro]\n"},
@@ -220,6 +229,22 @@ TEST(Ipfdoc, TextForAReader) {
     IpfdocRun r = ipfdoc(box, args);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find(c.want), std::string::npos) << c.want << "\n" << r.out;
+  }
+  // A glued run that moves to the next line takes its codes with it, and
+  // no line ends with codes in force.
+  BookBuilder g;
+  TextBuilder run = g.text();
+  for (int k = 0; k < 9; ++k) run.say("xxxxx");
+  run.escape({3, 0x04, 4}).toggle().say("AAAA").escape({3, 0x04, 0}).say("BBBB").toggle().blank();
+  run.say("plain words after the glued run go on and on").para().say("plain");
+  g.heading(1, "Runs", run);
+  const std::string glued =
+      ipfdoc(box, {"text", "-w", "60", "--color=always", box.write("g.inf", g.bytes())}).out;
+  EXPECT_NE(glued.find("\n\x1b[4mAAAA\x1b[0mBBBB  plain"), std::string::npos) << glued;
+  for (size_t from = 0, lf; (lf = glued.find('\n', from)) != std::string::npos; from = lf + 1) {
+    const std::string line = glued.substr(from, lf - from);
+    const size_t code = line.rfind("\x1b[");
+    EXPECT_TRUE(code == std::string::npos || line.compare(code, 4, "\x1b[0m") == 0) << line;
   }
   // Piped, without --color: no codes.
   EXPECT_EQ(ipfdoc(box, {"text", in}).out.find('\x1b'), std::string::npos);

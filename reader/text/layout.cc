@@ -115,12 +115,14 @@ void Layout::spill() {
 // A heading that an automatic link opens is shown with the one that holds
 // it, a blank line around it, in a state of its own.
 void Layout::openstart(uint32_t target) {
-  opened_.push_back(Saved{leftmargin_, rightmargin_, wrap_, align_});
+  opened_.push_back(Saved{leftmargin_, rightmargin_, wrap_, align_, style_, fg_, bg_, emcolour_, hide_});
   endline();
   blankline();
   leftmargin_ = rightmargin_ = 0;
   wrap_ = true;
   align_ = 0;
+  style_ = fg_ = bg_ = emcolour_ = 0;
+  hide_ = false;
   if (title_) {
     // Introduced by its title, as a heading of its own is.
     std::string title = "\u00bb " + std::to_string(target + 1) + "  ";
@@ -165,7 +167,10 @@ void Layout::colour(uint8_t which, uint8_t index) {
 // The terminal's codes for the emphasis and colours in force: the book's
 // 16 colours as the terminal's 16, hidden text dimmed.
 std::string Layout::sgrwanted() const {
-  static const uint8_t kColours[16] = {0, 34, 31, 35, 32, 36, 33, 90, 34, 31, 35, 32, 36, 33, 37, 37};
+  // By index (colourname()): blue, red, pink, green, cyan and yellow in
+  // the terminal's bright colours; neutral as the terminal's own; dark
+  // gray, dark blue, ..., brown (dark yellow) and pale gray in its others.
+  static const uint8_t kColours[16] = {0, 34, 31, 35, 32, 36, 33, 0, 90, 34, 31, 35, 32, 36, 33, 37};
   static const bool kBright[16] = {false, true,  true,  true,  true,  true,  true,  false,
                                    false, false, false, false, false, false, false, false};
   std::string codes;
@@ -175,8 +180,8 @@ std::string Layout::sgrwanted() const {
   if (style_ & 1) add(3);
   if (style_ & 4) add(4);
   const uint8_t fg = fg_ ? fg_ : (style_ ? emcolour_ : 0);
-  if (fg && fg < 16) add(kColours[fg] + (kBright[fg] ? 60 : 0));
-  if (bg_ && bg_ < 16) add(kColours[bg_] + 10 + (kBright[bg_] ? 60 : 0));
+  if (fg && fg < 16 && kColours[fg]) add(kColours[fg] + (kBright[fg] ? 60 : 0));
+  if (bg_ && bg_ < 16 && kColours[bg_]) add(kColours[bg_] + 10 + (kBright[bg_] ? 60 : 0));
   return codes.empty() ? codes : "\x1b[" + codes + "m";
 }
 
@@ -198,6 +203,11 @@ void Layout::openend(uint32_t) {
   rightmargin_ = s.right;
   wrap_ = s.wrap;
   align_ = s.align;
+  style_ = s.style;
+  fg_ = s.fg;
+  bg_ = s.bg;
+  emcolour_ = s.emcolour;
+  hide_ = s.hide;
 }
 
 void Layout::word(uint32_t w, bool known, bool space) {
@@ -252,14 +262,21 @@ void Layout::word(std::string_view text, size_t w, bool space, bool slack) {
         out_.truncate(runstart_);
       }
       const size_t runwidth = run.empty() ? 0 : column_ - runcolumn_;
+      // The line now ends where the run started, with the codes then in
+      // force; the run starts its line with them.
+      const std::string atend = sgron_;
+      if (runmoves) sgron_ = runcodes_;
       newline();
       sep = 0;
       if (!run.empty()) {
         padto(leftmargin_);
         runstart_ = out_.size();
         runcolumn_ = column_;
+        out_.append(runcodes_);
+        runcodes_.clear();
         out_.append(run);
         column_ += runwidth;
+        sgron_ = atend;
       }
     }
   }
@@ -280,6 +297,7 @@ void Layout::word(std::string_view text, size_t w, bool space, bool slack) {
   } else if (sep || runstart_ == kNoRun) {
     runstart_ = out_.size();
     runcolumn_ = column_;
+    runcodes_ = sgron_;
   }
   pendingspace_ = space;
   if (sgr_) syncsgr();

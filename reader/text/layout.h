@@ -190,6 +190,8 @@ class Layout : private DocSink {
     size_t left, right;
     bool wrap;
     uint8_t align;
+    uint8_t style, fg, bg, emcolour;
+    bool hide;
   };
   std::vector<Saved> opened_;
   // Links and terminal codes, when asked for.
@@ -199,7 +201,8 @@ class Layout : private DocSink {
   bool sgr_ = false;
   uint8_t style_ = 0, fg_ = 0, bg_ = 0, emcolour_ = 0;
   bool hide_ = false;
-  std::string sgron_;  // the codes in force on the current line, "" for none
+  std::string sgron_;     // the codes in force on the current line, "" for none
+  std::string runcodes_;  // those in force where the run of glued words starts
   std::string sgrwanted() const;
   void syncsgr();
   std::string* dest_ = nullptr;  // where heading() appends
