@@ -18,8 +18,12 @@ struct Gathered {
   std::map<std::string, size_t> subs;  // a second-level text -> its entry
 };
 
+// The index's order, made total: keys that read as equal ("item 01" and
+// "item 1") go by their characters, then by the text shown.
 bool before(const Gathered& a, const Gathered& b) {
-  if (a.key != b.key) return indexorder(a.key, b.key);
+  if (indexorder(a.key, b.key)) return true;
+  if (indexorder(b.key, a.key)) return false;
+  if (a.key != b.key) return a.key < b.key;
   return a.text < b.text;
 }
 

@@ -60,6 +60,11 @@ inline std::string noheading(const std::string& s, uint32_t count) {
 }
 inline std::string notitle(const std::string& t) { return "no heading's title holds '" + t + "'"; }
 inline std::string noentry(const std::string& t) { return "no index entry holds '" + t + "'"; }
+inline const char kNoWords[] = "the index entry's words are empty";
+inline std::string wordindexcut(uint32_t heading) {
+  return "the web search's word index leaves out headings " + std::to_string(heading + 1) +
+         " and on: their text repeats the book's far beyond its size";
+}
 
 }  // namespace say
 

@@ -125,6 +125,20 @@ TEST(Ipfdoc, Index) {
     EXPECT_EQ(t.status, 0) << t.err;
     EXPECT_EQ(t.out.substr(0, t.out.find('\n') + 1), c.first) << c.args[1];
   }
+  EXPECT_EQ(ipfdoc(box, {"text", in, "-k", " "}).err,
+            "ipfdoc: " + in + ": the index entry's words are empty\n");
+  // Keys that read as equal sort by their characters, whatever the
+  // table's order; a line break in an entry is a blank.
+  for (const std::vector<std::string>& order :
+       {std::vector<std::string>{"item 01", "item 1", "Item 01"}, {"Item 01", "item 1", "item 01"}}) {
+    BookBuilder o = librarybook();
+    for (const std::string& t : order) o.index.push_back({0x01, 0, t});
+    o.index.push_back({0x01, 0, "two\nlines"});
+    IpfdocRun sorted = ipfdoc(box, {"index", box.write("o.inf", o.bytes())});
+    EXPECT_EQ(
+        sorted.out,
+        "Item 01\n    1  Intro\nitem 01\n    1  Intro\nitem 1\n    1  Intro\ntwo lines\n    1  Intro\n");
+  }
   IpfdocRun both = ipfdoc(box, {"text", in, "-k", "item"});
   EXPECT_NE(both.out.find("5  Setup"), std::string::npos);
 }

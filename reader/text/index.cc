@@ -17,9 +17,16 @@ int index(const std::string& path, bool json, int codepage, std::string& out, Me
   }
   if (!b->warning.empty()) messages.add(path, b->warning);
   const ipf::Book& book = b->book;
+  // An entry and a title are each one line: a line break the book stores
+  // in them is a blank.
+  auto oneline = [](std::string s) {
+    for (char& c : s)
+      if (c == '\n' || c == '\r') c = ' ';
+    return s;
+  };
   auto title = [&](uint32_t i) {
     ipf::HeadingEntry h = book.heading(i);
-    return b->text(h.title, h.titlesize);
+    return oneline(b->text(h.title, h.titlesize));
   };
   const std::vector<IndexEntry> entries = readindex(*b);
   for (const IndexEntry& e : entries) {
@@ -34,7 +41,7 @@ int index(const std::string& path, bool json, int codepage, std::string& out, Me
       continue;
     }
     const std::string indent(e.level == 2 ? 2 : 0, ' ');
-    out += indent + e.text + "\n";
+    out += indent + oneline(e.text) + "\n";
     for (uint32_t h : e.headings) out += indent + "    " + std::to_string(h + 1) + "  " + title(h) + "\n";
   }
   return reportdamage(*b, messages) ? kTrouble : kDone;

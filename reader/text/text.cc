@@ -80,6 +80,10 @@ bool select(const OpenBook& b, const TextRequest& request, std::vector<uint32_t>
   const std::vector<IndexEntry> entries = request.keywords.empty() ? std::vector<IndexEntry>() : readindex(b);
   for (const std::string& k : request.keywords) {
     const std::string want = searchfold(k, true);
+    if (want.find_first_not_of(" \t") == std::string::npos) {
+      error = say::kNoWords;
+      return false;
+    }
     std::set<uint32_t> headings;
     for (const IndexEntry& e : entries) {
       std::string text = searchfold(e.text, true);
