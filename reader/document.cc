@@ -296,10 +296,25 @@ void DocReader::autoopen(uint32_t target, DocSink& sink) {
 
 std::vector<int64_t> shownunder(const ipf::Book& book) {
   std::vector<int64_t> under(book.headcount(), -1);
+  // Only a heading with an automatic link is read: a pass over the codes
+  // of each section once finds them.
+  std::vector<bool> opens(book.sectcount());
+  for (uint32_t s = 0; s < opens.size(); ++s) {
+    ipf::SectionReader codes(book.section(s));
+    for (ipf::Token t = codes.next(); t.kind != ipf::Token::End && !opens[s]; t = codes.next())
+      opens[s] = t.kind == ipf::Token::Escape && t.type == 0x05 && t.size >= 4 && (t.data[2] & 0x40);
+  }
   DocReader reader(book);
   Openings openings;
   for (uint32_t i = 0; i < book.headcount(); ++i) {
     if (under[i] >= 0) continue;
+    const ipf::Sections secs = book.heading(i).sections;
+    bool any = false;
+    for (uint32_t k = 0; k < secs.count && !any; ++k) {
+      const uint32_t s = secs.number(book, k);
+      any = s < opens.size() && opens[s];
+    }
+    if (!any) continue;
     openings.targets.clear();
     reader.heading(i, openings);
     for (uint32_t t : openings.targets)
