@@ -388,6 +388,95 @@ TEST(Html, LinksThatOpenByThemselvesShowTheirHeading) {
       << page;
 }
 
+// The whole book on one page shows each heading once: one that an
+// automatic link opens is shown where it is opened, and its own place
+// says so.
+TEST(Html, WholeBookShowsEachHeadingOnce) {
+  Sandbox box;
+  BookBuilder b;
+  b.heading(1, "Function", b.text().say("Calls").escape({6, 0x05, 1, 0, 0x40, 0}));
+  b.heading(2, "Syntax", b.text().say("f(x);"));
+  b.heading(1, "Other", b.text().say("More."));
+  IpfdocRun r = ipfdoc(box, {"html", "-o", box.path("site"), box.write("a.inf", b.bytes())});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string all = box.read("site/a_inf/all.html");
+  EXPECT_EQ(all.find("f(x);"), all.rfind("f(x);")) << all;
+  EXPECT_TRUE(contains(all,
+                       "<h3 id=\"h2\">2  Syntax</h3>\n<p class=\"shownin\">Shown in place in <a "
+                       "href=\"#h1\">1  Function</a>.</p>"))
+      << all;
+  EXPECT_TRUE(contains(all, "<a href=\"#h2\">2  Syntax</a>")) << all;
+}
+
+// Previous and next go through the pages that show a heading of the
+// contents: a hidden heading's page is on the way when it holds a shown
+// sub-heading, and has the way itself; a hidden page alone has neither.
+TEST(Html, PreviousAndNextSkipHiddenPages) {
+  Sandbox box;
+  BookBuilder b;
+  b.heading(1, "A", b.text().say("a"));
+  b.headings.push_back(HeadingSpec{0x41, {}, {b.section(b.text().say("b"))}, "B", {}});
+  b.heading(2, "C", b.text().say("c"));
+  b.headings.push_back(HeadingSpec{0x41, {}, {b.section(b.text().say("d"))}, "D", {}});
+  b.heading(1, "E", b.text().say("e"));
+  IpfdocRun r = ipfdoc(box, {"html", "-o", box.path("site"), box.write("a.inf", b.bytes())});
+  ASSERT_EQ(r.status, 0) << r.err;
+  struct Way {
+    const char* page;
+    const char* prev;  // "" for none
+    const char* next;
+  } ways[] = {{"h1.html", "", "h2.html"},
+              {"h2.html", "h1.html", "h5.html"},
+              {"h4.html", "", ""},
+              {"h5.html", "h2.html", ""}};
+  for (const Way& w : ways) {
+    const std::string page = box.read(std::string("site/a_inf/") + w.page);
+    auto link = [&](const std::string& rel) {
+      const size_t at = page.find("rel=\"" + rel + "\" href=\"");
+      if (at == std::string::npos) return std::string();
+      const size_t from = at + rel.size() + 13;
+      return page.substr(from, page.find('"', from) - from);
+    };
+    EXPECT_EQ(link("prev"), w.prev) << w.page;
+    EXPECT_EQ(link("next"), w.next) << w.page;
+  }
+  EXPECT_TRUE(contains(box.read("site/a_inf/h2.html"), "data-at=\"h2.html#h3\""));
+  const std::string toc = box.read("site/a_inf/toc.js");
+  EXPECT_TRUE(contains(toc, "\"h2.html#h3\"") && !contains(toc, "\"B\"") && !contains(toc, "4  D")) << toc;
+}
+
+// The web search's index and texts: the text of a heading cut at 64 KB
+// ends on a whole character; a book whose headings repeat its text far
+// beyond its size gets an index within a budget, a message and status 2.
+TEST(Html, SearchIndexWithinItsBounds) {
+  Sandbox box;
+  BookBuilder cut;
+  TextBuilder e = cut.text();
+  for (int k = 0; k < 40000; ++k) e.say("\x82");  // é, 2 bytes in UTF-8, 40000 times
+  cut.heading(1, "Long", e);
+  IpfdocRun r = ipfdoc(box, {"html", "-o", box.path("site"), box.write("cut.inf", cut.bytes())});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string text = box.read("site/cut_inf/text.js");
+  const size_t end = text.find("\"], \"cut\": [0]}");
+  ASSERT_NE(end, std::string::npos) << text.substr(text.size() - 200);
+  EXPECT_EQ(text.substr(end - 3, 3), " \xc3\xa9");
+
+  BookBuilder many;  // 1200 headings of the same 1200 words: 1.44 million pairs
+  std::vector<uint16_t> sections;
+  for (int s = 0; s < 5; ++s) {
+    TextBuilder words = many.text();
+    for (int k = 0; k < 240; ++k) words.say("w" + std::to_string(s * 240 + k));
+    sections.push_back(many.section(words));
+  }
+  for (int k = 0; k < 1200; ++k) many.heading(1, "H", sections);
+  const ByteString bytes = many.bytes();
+  r = ipfdoc(box, {"html", "-o", box.path("site"), box.write("many.inf", bytes)});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_TRUE(contains(r.err, "the web search's word index leaves out headings")) << r.err;
+  // Within the budget of 4 pairs a byte and a million: about 8 bytes a pair.
+  EXPECT_LT(box.read("site/many_inf/words.js").size(), 8 * (4 * bytes.size() + (1u << 20)));
+}
+
 // A heading that expands to megabytes is written to its page as it is
 // laid out: every word is there, in blocks of at most about a megabyte.
 TEST(Html, PageOfAHeadingThatExpandsIsWholeAndWellFormed) {

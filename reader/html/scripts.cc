@@ -154,6 +154,7 @@ function ipfdocTitle(book, h) { return book.titles[h].replace(/^\d+  /, ''); }
 
 // The titles of the headings above h.
 function ipfdocPath(book, h) {
+  if (!book.levels) return [];  // a book of an earlier export
   var path = [], level = book.levels[h];
   for (var p = h - 1; p >= 0 && level > 1; --p)
     if (book.levels[p] > 0 && book.levels[p] < level) {

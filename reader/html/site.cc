@@ -224,17 +224,28 @@ std::string jsstring(const std::string& utf8) {
   return j;
 }
 
-// JSON text as a script gives it to JSON.parse(), in a string: a browser
-// reads a large object so about twice as fast as the same object written
-// as a script's literal.
-std::string parsed(const std::string& json) {
-  std::string js = "JSON.parse('";
-  js.reserve(json.size() + json.size() / 8 + 16);
+// Drops the bytes of a character that a cut at a byte count left
+// incomplete at the end of UTF-8 `s`.
+void wholecharacters(std::string& s) {
+  size_t lead = s.size();
+  while (lead > 0 && (static_cast<unsigned char>(s[lead - 1]) & 0xC0) == 0x80 && s.size() - lead < 3) --lead;
+  if (lead == 0) return;
+  const unsigned char c = static_cast<unsigned char>(s[lead - 1]);
+  const size_t need = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+  if (s.size() - (lead - 1) < need) s.erase(lead - 1);
+}
+
+// JSON text inside a script's string in single quotes, which the script
+// gives to JSON.parse(): a browser reads a large object so about twice as
+// fast as the same object written as a literal of the script.
+std::string inliteral(const std::string& json) {
+  std::string js;
+  js.reserve(json.size() + json.size() / 8);
   for (char c : json) {
     if (c == '\\' || c == '\'') js += '\\';
     js += c;
   }
-  return js + "')";
+  return js;
 }
 
 // A book of the site as the library's index and search page list it.
@@ -249,6 +260,15 @@ struct LibraryEntry {
 // context and its phrases, at most (bytes): a heading that expands to
 // megabytes is found by its words beyond.
 constexpr size_t kContextText = 64 << 10;
+
+// The web search's word index: pairs of a key and a heading per byte of
+// the book, and as many whatever its size. The corpus's books make less
+// than one pair per byte.
+constexpr uint64_t kIndexPairsPerByte = 4;
+constexpr uint64_t kIndexPairsFloor = 1 << 20;
+
+// text.js goes to its file in pieces of about this size.
+constexpr size_t kSpillAt = size_t(1) << 20;
 
 // The footnotes a page opens in place, at most: a link to any further
 // one leads to its page.
@@ -377,7 +397,13 @@ class Exporter {
   std::string tocscript(const ExportBook& b);
   std::string indexpage(const ExportBook& b);
   std::string booknav(const ExportBook& b, const char* here);
-  void wordindex(const ExportBook& b, std::string& js, std::string& texts);
+  // What the word index's thread gives back.
+  struct WordIndex {
+    std::string js;               // the book's words.js
+    uint32_t cutat = UINT32_MAX;  // the first heading it leaves out, past its budget
+    std::string error;            // why text.js could not be written
+  };
+  void wordindex(const ExportBook& b, NewFile& texts, WordIndex& index);
   bool writeindex(const std::vector<LibraryEntry>& library);
   bool writesearch(const std::vector<LibraryEntry>& library);
   std::string picture(size_t n, uint32_t offset);
@@ -640,9 +666,15 @@ Exporter::Outcome Exporter::writebook(size_t n) {
   HtmlLayout layout(book, b.words, targets);
   // The word index is made on the second processor while the pages are
   // written: it reads only the book and what prepare() made of it.
-  std::string words, texts;
+  // text.js is written by the word index's thread as it reads the text.
+  WordIndex index;
+  NewFile texts;
+  if (!texts.open(folder, "text.js", inputs_, error)) {
+    messages_.add(folder.path("text.js"), error);
+    return Outcome::Failed;
+  }
   bool pages = true;
-  ipf::alongside([&] { wordindex(b, words, texts); },
+  ipf::alongside([&] { wordindex(b, texts, index); },
                  [&] {
                    std::string html;  // one buffer for every page, which keeps its room
                    for (uint32_t i = 0; i < book.headcount() && pages; i = b.ends[i]) {
@@ -666,11 +698,15 @@ Exporter::Outcome Exporter::writebook(size_t n) {
                    layout.onspill(nullptr);
                  });
   if (!pages) return Outcome::Failed;
+  if (!index.error.empty() || !texts.finish(index.error)) {
+    messages_.add(folder.path("text.js"), index.error);
+    return Outcome::Failed;
+  }
   if (budget_->refused()) messages_.add(b.open->path, overbudget(*budget_));
-  if (budget_->refused() || reportdamage(*b.open, messages_)) status_ = kTrouble;
-  return write(folder, "words.js", words) && write(folder, "text.js", texts) &&
-                 write(folder, "toc.js", tocscript(b)) && write(folder, "index.html", contents(b)) &&
-                 write(folder, "book-index.html", indexpage(b))
+  if (index.cutat != UINT32_MAX) messages_.add(b.open->path, say::wordindexcut(index.cutat));
+  if (budget_->refused() || index.cutat != UINT32_MAX || reportdamage(*b.open, messages_)) status_ = kTrouble;
+  return write(folder, "words.js", index.js) && write(folder, "toc.js", tocscript(b)) &&
+                 write(folder, "index.html", contents(b)) && write(folder, "book-index.html", indexpage(b))
              ? Outcome::Written
              : Outcome::Failed;
 }
@@ -741,9 +777,11 @@ void Exporter::page(size_t n, uint32_t first, HtmlLayout& layout, std::string& o
   out.clear();
   popups_.clear();
   out += pagehead(htmlescape(b.titles[first]) + " \u2014 " + booktitle, "../", b.open.get());
-  // The pane marks the page's heading or, for one the contents leave out,
-  // the heading it belongs to.
-  int64_t at = intree(book, first) ? int64_t(first) : b.tree[first];
+  // The pane marks the page's first heading of the contents or, on a page
+  // of none, the heading it belongs to.
+  int64_t at = b.tree[first];
+  for (uint32_t i = b.ends[first]; i-- > first;)
+    if (intree(book, i)) at = i;
   out += "</head>\n<body class=\"bookpage\"";
   if (at >= 0) out += " data-at=\"" + b.href(uint32_t(at)) + "\"";
   out +=
@@ -760,11 +798,14 @@ void Exporter::page(size_t n, uint32_t first, HtmlLayout& layout, std::string& o
   // footnotes and hidden headings; up to the heading this one belongs to,
   // or the contents.
   std::string nav = "<nav class=\"pn\">";
-  // A hidden heading is a page of the path only when it is shown.
+  // A page is on the path when it shows a heading of the contents.
   auto onpath = [&](uint32_t p) {
-    return book.level(p) > 0 && !book.heading(p).hidden() && haspage(book, p);
+    for (uint32_t i = p; i < b.ends[p]; ++i)
+      if (intree(book, i)) return true;
+    return false;
   };
-  if (book.level(first) > 0) {
+  const bool shown = onpath(first);
+  if (shown) {
     for (uint32_t p = first; p-- > 0;)
       if (b.pages[p] != kNoPage && onpath(b.pages[p])) {
         nav += "<a rel=\"prev\" href=\"h" + std::to_string(b.pages[p] + 1) + ".html\">Previous</a>";
@@ -773,7 +814,7 @@ void Exporter::page(size_t n, uint32_t first, HtmlLayout& layout, std::string& o
   }
   nav += b.parents[first] >= 0 ? "<a rel=\"up\" href=\"" + b.href(uint32_t(b.parents[first])) + "\">Up</a>"
                                : "<a rel=\"up\" href=\"index.html\">Contents</a>";
-  if (book.level(first) > 0) {
+  if (shown) {
     for (uint32_t q = b.ends[first]; q < book.headcount(); q = b.ends[q])
       if (onpath(q)) {
         nav += "<a rel=\"next\" href=\"h" + std::to_string(q + 1) + ".html\">Next</a>";
@@ -948,27 +989,39 @@ std::string Exporter::indexpage(const ExportBook& b) {
 // that is more than once. And BOOK/text.js: each heading's text with its
 // white space collapsed, up to kContextText bytes, for the search's lines
 // of context and its phrases; the headings cut short are listed.
-void Exporter::wordindex(const ExportBook& b, std::string& js, std::string& texts) {
+void Exporter::wordindex(const ExportBook& b, NewFile& texts, WordIndex& index) {
   const ipf::Book& book = b.open->book;
   const uint32_t count = book.headcount();
   // Each key once, in a hash table of views into `keys` (which keeps
   // them where they are), with the headings that hold it and how often.
+  // A heading's keys are what its expansion makes of the book: a small
+  // book whose headings list the same sections of many words over and
+  // over would make an index of gigabytes. The pairs of a key and a
+  // heading are held to kIndexPairsPerByte per byte of the book; the
+  // headings past that are left out of the index, with a message.
   std::deque<std::string> keys;
   std::unordered_map<std::string_view, uint32_t> slots;
   std::vector<std::vector<std::pair<uint32_t, uint32_t>>> holders;
+  const uint64_t budget = kIndexPairsPerByte * book.file().size() + kIndexPairsFloor;
+  uint64_t pairs = 0;
   uint32_t heading = 0;
   auto add = [&](std::string_view key) {
+    if (index.cutat <= heading) return;
     auto at = slots.find(key);
+    if (at != slots.end() && !holders[at->second].empty() && holders[at->second].back().first == heading) {
+      ++holders[at->second].back().second;
+      return;
+    }
+    if (++pairs > budget) {
+      index.cutat = heading;
+      return;
+    }
     if (at == slots.end()) {
       keys.emplace_back(key);
       at = slots.emplace(keys.back(), uint32_t(holders.size())).first;
       holders.emplace_back();
     }
-    std::vector<std::pair<uint32_t, uint32_t>>& h = holders[at->second];
-    if (h.empty() || h.back().first != heading)
-      h.emplace_back(heading, 1);
-    else
-      ++h.back().second;
+    holders[at->second].emplace_back(heading, 1);
   };
   // The words as prepare() converted them: the code page's converter is
   // the other thread's.
@@ -996,7 +1049,12 @@ void Exporter::wordindex(const ExportBook& b, std::string& js, std::string& text
     keep(out);
     out.clear();
   });
-  std::string json = "{\"text\": [";
+  // text.js goes to its file as it is made.
+  std::string json = "ipfdocTexts[" + jsstring(b.entry.folder) + "] = JSON.parse('{\"text\": [";
+  auto flush = [&] {
+    if (index.error.empty()) texts.append(json, index.error);
+    json.clear();
+  };
   std::string out;
   for (heading = 0; heading < count; ++heading) {
     // A footnote's title is the export's stand-in, not the book's.
@@ -1012,17 +1070,17 @@ void Exporter::wordindex(const ExportBook& b, std::string& js, std::string& text
       eachkey(searchfold(out, true), add);
       keep(out);
     }
+    if (cut) wholecharacters(text);
     if (!text.empty() && text.back() == ' ') text.pop_back();
-    // Cut at a character's start.
-    if (cut)
-      while (!text.empty() && (static_cast<unsigned char>(text.back()) & 0xC0) == 0x80) text.pop_back();
     if (cut) cuts.push_back(heading);
-    json += (heading ? "," : "") + jsstring(text);
+    json += heading ? "," : "";
+    json += inliteral(jsstring(text));
+    if (json.size() >= kSpillAt) flush();
   }
   json += "], \"cut\": [";
   for (size_t k = 0; k < cuts.size(); ++k) json += (k ? "," : "") + std::to_string(cuts[k]);
-  json += "]}";
-  texts = "ipfdocTexts[" + jsstring(b.entry.folder) + "] = " + parsed(json) + ";\n";
+  json += "]}');\n";
+  flush();
 
   json =
       "{\"dir\": " + jsstring(b.entry.folder) + ", \"title\": " + jsstring(b.entry.title) + ", \"titles\": [";
@@ -1056,7 +1114,7 @@ void Exporter::wordindex(const ExportBook& b, std::string& js, std::string& text
     json += ']';
   }
   json += "}}";
-  js += "ipfdocIndex.books.push(" + parsed(json) + ");\n";
+  index.js = "ipfdocIndex.books.push(JSON.parse('" + inliteral(json) + "'));\n";
 }
 
 std::string Exporter::picture(size_t n, uint32_t offset) {

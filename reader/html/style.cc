@@ -5,7 +5,7 @@ namespace ipfdoc {
 const char kStyle[] =
     // The colours of the page, which the dark scheme replaces.
     ":root{color-scheme:light dark;--u:1ch;--bg:#fff;--fg:#1b1b1b;--muted:#6a6a6a;--line:#d8d8d8;"
-    "--link:#0645ad;--visited:#6b2fa0;--pane:#f5f5f2;--mark:#ffe27a;--code:#f4f4f4}\n"
+    "--link:#0645ad;--visited:#6b2fa0;--pane:#f5f5f2;--mark:#ffe27a}\n"
     "body{font-family:sans-serif;line-height:1.35;max-width:64em;margin:1em auto;padding:0 1em;"
     "background:var(--bg);color:var(--fg)}\n"
     "a{color:var(--link)}a:visited{color:var(--visited)}\n"
@@ -106,7 +106,7 @@ const char kStyle[] =
     // pictures keep their own.
     "@media (prefers-color-scheme:dark){\n"
     ":root{--bg:#17181b;--fg:#dedede;--muted:#9c9c9c;--line:#3b3e44;--link:#8ab4f8;--visited:#c6a0f6;"
-    "--pane:#1f2126;--mark:#6d5a10;--code:#222}\n"
+    "--pane:#1f2126;--mark:#6d5a10}\n"
     ".fg-blue{color:#7fa8ff}.fg-red{color:#ff7b7b}.fg-pink{color:#f08af0}.fg-green{color:#6fd36f}\n"
     ".fg-cyan{color:#6fd3d3}.fg-yellow{color:#e8d25a}.fg-darkgray{color:#aaa}.fg-darkblue{color:#8f9fff}\n"
     ".fg-darkred{color:#e08a8a}.fg-darkpink{color:#d59ad5}.fg-darkgreen{color:#7fbf7f}\n"
