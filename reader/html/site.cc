@@ -267,6 +267,10 @@ constexpr size_t kContextText = 64 << 10;
 constexpr uint64_t kIndexPairsPerByte = 4;
 constexpr uint64_t kIndexPairsFloor = 1 << 20;
 
+// The flag of a count in a key's list of headings (heading numbers are
+// 16-bit).
+constexpr uint32_t kTimes = uint32_t(1) << 31;
+
 // text.js goes to its file in pieces of about this size.
 constexpr size_t kSpillAt = size_t(1) << 20;
 
@@ -399,11 +403,10 @@ class Exporter {
   std::string booknav(const ExportBook& b, const char* here);
   // What the word index's thread gives back.
   struct WordIndex {
-    std::string js;               // the book's words.js
     uint32_t cutat = UINT32_MAX;  // the first heading it leaves out, past its budget
-    std::string error;            // why text.js could not be written
+    std::string file, error;      // the file that could not be written, and why
   };
-  void wordindex(const ExportBook& b, NewFile& texts, WordIndex& index);
+  void wordindex(const ExportBook& b, NewFile& words, NewFile& texts, WordIndex& index);
   bool writeindex(const std::vector<LibraryEntry>& library);
   bool writesearch(const std::vector<LibraryEntry>& library);
   std::string picture(size_t n, uint32_t offset);
@@ -666,15 +669,17 @@ Exporter::Outcome Exporter::writebook(size_t n) {
   HtmlLayout layout(book, b.words, targets);
   // The word index is made on the second processor while the pages are
   // written: it reads only the book and what prepare() made of it.
-  // text.js is written by the word index's thread as it reads the text.
+  // words.js and text.js are written by the word index's thread as it
+  // makes them.
   WordIndex index;
-  NewFile texts;
-  if (!texts.open(folder, "text.js", inputs_, error)) {
-    messages_.add(folder.path("text.js"), error);
-    return Outcome::Failed;
-  }
+  NewFile words, texts;
+  for (auto [file, name] : {std::pair<NewFile*, const char*>{&words, "words.js"}, {&texts, "text.js"}})
+    if (!file->open(folder, name, inputs_, error)) {
+      messages_.add(folder.path(name), error);
+      return Outcome::Failed;
+    }
   bool pages = true;
-  ipf::alongside([&] { wordindex(b, texts, index); },
+  ipf::alongside([&] { wordindex(b, words, texts, index); },
                  [&] {
                    std::string html;  // one buffer for every page, which keeps its room
                    for (uint32_t i = 0; i < book.headcount() && pages; i = b.ends[i]) {
@@ -698,14 +703,16 @@ Exporter::Outcome Exporter::writebook(size_t n) {
                    layout.onspill(nullptr);
                  });
   if (!pages) return Outcome::Failed;
-  if (!index.error.empty() || !texts.finish(index.error)) {
-    messages_.add(folder.path("text.js"), index.error);
+  if (index.error.empty() && !words.finish(index.error)) index.file = "words.js";
+  if (index.error.empty() && !texts.finish(index.error)) index.file = "text.js";
+  if (!index.error.empty()) {
+    messages_.add(folder.path(index.file), index.error);
     return Outcome::Failed;
   }
   if (budget_->refused()) messages_.add(b.open->path, overbudget(*budget_));
   if (index.cutat != UINT32_MAX) messages_.add(b.open->path, say::wordindexcut(index.cutat));
   if (budget_->refused() || index.cutat != UINT32_MAX || reportdamage(*b.open, messages_)) status_ = kTrouble;
-  return write(folder, "words.js", index.js) && write(folder, "toc.js", tocscript(b)) &&
+  return write(folder, "toc.js", tocscript(b)) &&
                  write(folder, "index.html", contents(b)) && write(folder, "book-index.html", indexpage(b))
              ? Outcome::Written
              : Outcome::Failed;
@@ -989,7 +996,7 @@ std::string Exporter::indexpage(const ExportBook& b) {
 // that is more than once. And BOOK/text.js: each heading's text with its
 // white space collapsed, up to kContextText bytes, for the search's lines
 // of context and its phrases; the headings cut short are listed.
-void Exporter::wordindex(const ExportBook& b, NewFile& texts, WordIndex& index) {
+void Exporter::wordindex(const ExportBook& b, NewFile& wordsfile, NewFile& texts, WordIndex& index) {
   const ipf::Book& book = b.open->book;
   const uint32_t count = book.headcount();
   // Each key once, in a hash table of views into `keys` (which keeps
@@ -999,18 +1006,27 @@ void Exporter::wordindex(const ExportBook& b, NewFile& texts, WordIndex& index) 
   // over would make an index of gigabytes. The pairs of a key and a
   // heading are held to kIndexPairsPerByte per byte of the book; the
   // headings past that are left out of the index, with a message.
+  // A key's headings are a list of heading numbers, each followed, when
+  // the heading holds the key more than once, by kTimes | how often.
   std::deque<std::string> keys;
   std::unordered_map<std::string_view, uint32_t> slots;
-  std::vector<std::vector<std::pair<uint32_t, uint32_t>>> holders;
+  std::vector<std::vector<uint32_t>> holders;
   const uint64_t budget = kIndexPairsPerByte * book.file().size() + kIndexPairsFloor;
   uint64_t pairs = 0;
   uint32_t heading = 0;
   auto add = [&](std::string_view key) {
     if (index.cutat <= heading) return;
     auto at = slots.find(key);
-    if (at != slots.end() && !holders[at->second].empty() && holders[at->second].back().first == heading) {
-      ++holders[at->second].back().second;
-      return;
+    if (at != slots.end()) {
+      std::vector<uint32_t>& h = holders[at->second];
+      const bool times = h.back() & kTimes;
+      if (h[h.size() - (times ? 2 : 1)] == heading) {
+        if (times)
+          ++h.back();
+        else
+          h.push_back(kTimes | 2);
+        return;
+      }
     }
     if (++pairs > budget) {
       index.cutat = heading;
@@ -1021,7 +1037,7 @@ void Exporter::wordindex(const ExportBook& b, NewFile& texts, WordIndex& index) 
       at = slots.emplace(keys.back(), uint32_t(holders.size())).first;
       holders.emplace_back();
     }
-    holders[at->second].emplace_back(heading, 1);
+    holders[at->second].push_back(heading);
   };
   // The words as prepare() converted them: the code page's converter is
   // the other thread's.
@@ -1051,9 +1067,10 @@ void Exporter::wordindex(const ExportBook& b, NewFile& texts, WordIndex& index) 
   });
   // text.js goes to its file as it is made.
   std::string json = "ipfdocTexts[" + jsstring(b.entry.folder) + "] = JSON.parse('{\"text\": [";
-  auto flush = [&] {
-    if (index.error.empty()) texts.append(json, index.error);
-    json.clear();
+  // What is made goes to its file in pieces of about kSpillAt bytes.
+  auto flush = [&](NewFile& file, const char* name, std::string& piece) {
+    if (index.error.empty() && !file.append(piece, index.error)) index.file = name;
+    piece.clear();
   };
   std::string out;
   for (heading = 0; heading < count; ++heading) {
@@ -1075,46 +1092,47 @@ void Exporter::wordindex(const ExportBook& b, NewFile& texts, WordIndex& index) 
     if (cut) cuts.push_back(heading);
     json += heading ? "," : "";
     json += inliteral(jsstring(text));
-    if (json.size() >= kSpillAt) flush();
+    if (json.size() >= kSpillAt) flush(texts, "text.js", json);
   }
   json += "], \"cut\": [";
   for (size_t k = 0; k < cuts.size(); ++k) json += (k ? "," : "") + std::to_string(cuts[k]);
   json += "]}');\n";
-  flush();
+  flush(texts, "text.js", json);
 
-  json =
-      "{\"dir\": " + jsstring(b.entry.folder) + ", \"title\": " + jsstring(b.entry.title) + ", \"titles\": [";
+  // words.js, its strings put in the script's string as they are written.
+  std::string js = "ipfdocIndex.books.push(JSON.parse('{\"dir\": " + inliteral(jsstring(b.entry.folder)) +
+       ", \"title\": " + inliteral(jsstring(b.entry.title)) + ", \"titles\": [";
   for (uint32_t i = 0; i < count; ++i) {
-    if (i) json += ',';
-    json += jsstring(b.titles[i]);
+    if (i) js += ',';
+    js += inliteral(jsstring(b.titles[i]));
   }
-  json += "], \"levels\": [";
-  for (uint32_t i = 0; i < count; ++i) json += (i ? "," : "") + std::to_string(book.level(i));
-  json += "], \"pages\": [";
+  js += "], \"levels\": [";
+  for (uint32_t i = 0; i < count; ++i) js += (i ? "," : "") + std::to_string(book.level(i));
+  js += "], \"pages\": [";
   for (uint32_t i = 0; i < count; ++i)
-    json += (i ? "," : "") + (b.pages[i] == kNoPage ? std::string("-1") : std::to_string(b.pages[i]));
-  json += "], \"words\": {";
+    js += (i ? "," : "") + (b.pages[i] == kNoPage ? std::string("-1") : std::to_string(b.pages[i]));
+  js += "], \"words\": {";
   // In the order of the keys, so that a book gives the same index each time.
   std::vector<std::pair<std::string_view, uint32_t>> sorted(slots.begin(), slots.end());
   std::sort(sorted.begin(), sorted.end());
   bool firstkey = true;
   for (const auto& [key, slot] : sorted) {
-    if (!firstkey) json += ',';
-    json += jsstring(std::string(key));
-    json += ": [";
+    if (!firstkey) js += ',';
+    js += inliteral(jsstring(std::string(key)));
+    js += ": [";
     firstkey = false;
-    bool first = true;
-    for (const auto& [h, times] : holders[slot]) {
-      char number[32];
-      int len = times > 1 ? std::snprintf(number, sizeof number, first ? "%u,-%u" : ",%u,-%u", h, times)
-                          : std::snprintf(number, sizeof number, first ? "%u" : ",%u", h);
-      json.append(number, size_t(len));
-      first = false;
+    for (size_t k = 0; k < holders[slot].size(); ++k) {
+      const uint32_t v = holders[slot][k];
+      char number[16];
+      int len = std::snprintf(number, sizeof number, v & kTimes ? ",-%u" : k ? ",%u" : "%u", v & ~kTimes);
+      js.append(number, size_t(len));
     }
-    json += ']';
+    js += ']';
+    std::vector<uint32_t>().swap(holders[slot]);  // what is written is let go
+    if (js.size() >= kSpillAt) flush(wordsfile, "words.js", js);
   }
-  json += "}}";
-  index.js = "ipfdocIndex.books.push(JSON.parse('" + inliteral(json) + "'));\n";
+  js += "}}'));\n";
+  flush(wordsfile, "words.js", js);
 }
 
 std::string Exporter::picture(size_t n, uint32_t offset) {
