@@ -1,6 +1,7 @@
 #include "reader/document.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "reader/panels.h"
 #include "reader/picture.h"
@@ -298,11 +299,22 @@ std::vector<int64_t> shownunder(const ipf::Book& book) {
   std::vector<int64_t> under(book.headcount(), -1);
   // Only a heading with an automatic link is read: a pass over the codes
   // of each section once finds them.
+  // Every code but an escape is one byte, so the next 0xFF byte starts
+  // the next escape: memchr finds them, as fast as the bytes are read.
   std::vector<bool> opens(book.sectcount());
   for (uint32_t s = 0; s < opens.size(); ++s) {
-    ipf::SectionReader codes(book.section(s));
-    for (ipf::Token t = codes.next(); t.kind != ipf::Token::End && !opens[s]; t = codes.next())
-      opens[s] = t.kind == ipf::Token::Escape && t.type == 0x05 && t.size >= 4 && (t.data[2] & 0x40);
+    const ipf::SectionView v = book.section(s);
+    const uint8_t* at = v.text;
+    const uint8_t* const end = v.text + v.textsize;
+    while (!opens[s] && at < end &&
+           (at = static_cast<const uint8_t*>(std::memchr(at, 0xFF, size_t(end - at))))) {
+      // 0xFF, a length byte that counts itself, the type, the data; the
+      // section reader ends at an escape that runs past the text.
+      if (end - at < 2 || size_t(end - at - 1) < at[1]) break;
+      const size_t length = at[1];
+      opens[s] = length >= 6 && at[2] == 0x05 && (at[5] & 0x40);
+      at += 1 + length;
+    }
   }
   DocReader reader(book);
   Openings openings;
