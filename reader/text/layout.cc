@@ -297,7 +297,7 @@ void Layout::word(std::string_view text, size_t w, bool space, bool slack) {
   } else if (sep || runstart_ == kNoRun) {
     runstart_ = out_.size();
     runcolumn_ = column_;
-    runcodes_ = sgron_;
+    if (sgr_) runcodes_ = sgron_;
   }
   pendingspace_ = space;
   if (sgr_) syncsgr();
