@@ -712,8 +712,8 @@ Exporter::Outcome Exporter::writebook(size_t n) {
   if (budget_->refused()) messages_.add(b.open->path, overbudget(*budget_));
   if (index.cutat != UINT32_MAX) messages_.add(b.open->path, say::wordindexcut(index.cutat));
   if (budget_->refused() || index.cutat != UINT32_MAX || reportdamage(*b.open, messages_)) status_ = kTrouble;
-  return write(folder, "toc.js", tocscript(b)) &&
-                 write(folder, "index.html", contents(b)) && write(folder, "book-index.html", indexpage(b))
+  return write(folder, "toc.js", tocscript(b)) && write(folder, "index.html", contents(b)) &&
+                 write(folder, "book-index.html", indexpage(b))
              ? Outcome::Written
              : Outcome::Failed;
 }
@@ -1101,7 +1101,7 @@ void Exporter::wordindex(const ExportBook& b, NewFile& wordsfile, NewFile& texts
 
   // words.js, its strings put in the script's string as they are written.
   std::string js = "ipfdocIndex.books.push(JSON.parse('{\"dir\": " + inliteral(jsstring(b.entry.folder)) +
-       ", \"title\": " + inliteral(jsstring(b.entry.title)) + ", \"titles\": [";
+                   ", \"title\": " + inliteral(jsstring(b.entry.title)) + ", \"titles\": [";
   for (uint32_t i = 0; i < count; ++i) {
     if (i) js += ',';
     js += inliteral(jsstring(b.titles[i]));
