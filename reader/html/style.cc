@@ -6,7 +6,7 @@ const char kStyle[] =
     // The colours of the page, which the dark scheme replaces.
     ":root{color-scheme:light dark;--u:1ch;--bg:#fff;--fg:#1b1b1b;--muted:#6a6a6a;--line:#d8d8d8;"
     "--link:#0645ad;--visited:#6b2fa0;--pane:#f5f5f2;--mark:#ffe27a}\n"
-    "body{font-family:sans-serif;line-height:1.35;max-width:64em;margin:1em auto;padding:0 1em;"
+    "body{font-family:sans-serif;line-height:1.35;max-width:64em;margin:1em auto;padding:0 1em;overflow-wrap:anywhere;"
     "background:var(--bg);color:var(--fg)}\n"
     "a{color:var(--link)}a:visited{color:var(--visited)}\n"
     "nav{font-size:90%;margin:.4em 0}\n"
@@ -16,7 +16,7 @@ const char kStyle[] =
     // The book's margins are counted in character cells (--u) on the
     // elements; a paragraph's own margin and first-line indent are set
     // there.
-    ".p{margin:0;overflow-wrap:break-word}\n"
+    ".p{margin:0}\n"
     // A paragraph in Hebrew or Arabic reads right to left: its punctuation
     // and its parts in Latin letters stand where they belong. A column
     // (a list's number, a term) reads in the page's direction, so that it
