@@ -6,7 +6,8 @@ const char kStyle[] =
     // The colours of the page, which the dark scheme replaces.
     ":root{color-scheme:light dark;--u:1ch;--bg:#fff;--fg:#1b1b1b;--muted:#6a6a6a;--line:#d8d8d8;"
     "--link:#0645ad;--visited:#6b2fa0;--pane:#f5f5f2;--mark:#ffe27a}\n"
-    "body{font-family:sans-serif;line-height:1.35;max-width:64em;margin:1em auto;padding:0 1em;overflow-wrap:anywhere;"
+    "body{font-family:sans-serif;line-height:1.35;max-width:64em;margin:1em auto;padding:0 "
+    "1em;overflow-wrap:anywhere;"
     "background:var(--bg);color:var(--fg)}\n"
     "a{color:var(--link)}a:visited{color:var(--visited)}\n"
     "nav{font-size:90%;margin:.4em 0}\n"
