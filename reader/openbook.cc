@@ -46,6 +46,16 @@ bool readsany(const std::string& path) {
 
 }  // namespace
 
+std::unique_ptr<OpenBook> openreported(const std::string& path, int codepage, Messages& messages, bool warn) {
+  std::string error;
+  std::unique_ptr<OpenBook> b = openbook(path, codepage, error);
+  if (!b)
+    messages.add(path, error);
+  else if (warn && !b->warning.empty())
+    messages.add(path, b->warning);
+  return b;
+}
+
 bool reportdamage(const OpenBook& b, Messages& messages, bool sections) {
   size_t problems = structuralproblems(b.book, sections ? Depth::Sections : Depth::Tables).size();
   if (problems) messages.add(b.path, say::damaged(problems));

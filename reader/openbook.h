@@ -29,6 +29,12 @@ struct OpenBook {
 std::unique_ptr<OpenBook> openbook(const std::string& path, int codepage, std::string& error,
                                    ipf::InFile::Hold hold = ipf::InFile::Hold::Map);
 
+// Opens `path` as a command does: what is wrong with it, or the warning
+// that its text is shown in another code page (when `warn`), goes to
+// `messages`; null when it cannot be read.
+std::unique_ptr<OpenBook> openreported(const std::string& path, int codepage, Messages& messages,
+                                       bool warn = true);
+
 // Reports, once, what makes what was shown of the book incomplete: its
 // structural problems, counted (`ipfdoc info` lists them), and a file that
 // changed while it was read. True when there was any: the command then

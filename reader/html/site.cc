@@ -303,6 +303,11 @@ struct ExportBook {
     std::string page = "h" + std::to_string(pages[i] + 1) + ".html";
     return pages[i] == i ? page : page + "#h" + std::to_string(i + 1);
   }
+  // The title of heading i without its number.
+  std::string bare(uint32_t i) const {
+    const size_t number = titles[i].find("  ");
+    return number == std::string::npos ? titles[i] : titles[i].substr(number + 2);
+  }
   // Lets go of what only writing the book's pages needs.
   void release() {
     open.reset();
@@ -828,11 +833,12 @@ void Exporter::page(size_t n, uint32_t first, HtmlLayout& layout, std::string& o
         break;
       }
   }
-  nav += booknav(b, b.parents[first] >= 0 ? "" : "index.html") + "</nav>\n";
+  nav += booknav(b, b.parents[first] >= 0 ? "" : "index.html");
   // The search box at the top.
-  out += nav.substr(0, nav.size() - 7) +
+  out += nav +
          "<form class=\"find\" action=\"../search.html\"><input type=\"search\" name=\"q\" "
          "placeholder=\"Search\" aria-label=\"Search the library\"/></form></nav>\n";
+  nav += "</nav>\n";
   out += "<main>\n";
   for (uint32_t i = first; i < b.ends[first]; ++i) {
     std::string h =
@@ -944,11 +950,6 @@ std::string Exporter::indexpage(const ExportBook& b) {
       "href=\"index.html\">" +
       booktitle + "</a></nav>\n<nav>" + booknav(b, "book-index.html") + "</nav>\n<main>\n<h1>Index</h1>\n";
   if (entries.empty()) return out + "<p>This book has no index.</p>\n</main>\n</body>\n</html>\n";
-  auto title = [&](uint32_t h) {
-    const std::string& t = b.titles[h];
-    const size_t number = t.find("  ");
-    return htmlescape(number == std::string::npos ? t : t.substr(number + 2));
-  };
   auto entry = [&](const IndexEntry& e) {
     const std::string text = htmlescape(e.text);
     if (e.headings.size() == 1 && b.pages[e.headings[0]] != kNoPage)
@@ -957,7 +958,8 @@ std::string Exporter::indexpage(const ExportBook& b) {
     if (e.headings.empty()) return li;
     li += "<ul>";
     for (uint32_t h : e.headings)
-      li += b.pages[h] != kNoPage ? "<li><a href=\"" + b.href(h) + "\">" + title(h) + "</a></li>" : "";
+      li += b.pages[h] != kNoPage ? "<li><a href=\"" + b.href(h) + "\">" + htmlescape(b.bare(h)) + "</a></li>"
+                                  : "";
     return li + "</ul>";
   };
   std::string letters, body, last;
@@ -1075,10 +1077,7 @@ void Exporter::wordindex(const ExportBook& b, NewFile& wordsfile, NewFile& texts
   std::string out;
   for (heading = 0; heading < count; ++heading) {
     // A footnote's title is the export's stand-in, not the book's.
-    const std::string& title = b.titles[heading];
-    const size_t number = title.find("  ");
-    if (book.level(heading) > 0)
-      eachkey(searchfold(number == std::string::npos ? title : title.substr(number + 2), true), add);
+    if (book.level(heading) > 0) eachkey(searchfold(b.bare(heading), true), add);
     text.clear();
     cut = false;
     if (haspage(book, heading)) {

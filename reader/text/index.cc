@@ -9,13 +9,8 @@
 namespace ipfdoc {
 
 int index(const std::string& path, bool json, int codepage, std::string& out, Messages& messages) {
-  std::string error;
-  std::unique_ptr<OpenBook> b = openbook(path, codepage, error);
-  if (!b) {
-    messages.add(path, error);
-    return kTrouble;
-  }
-  if (!b->warning.empty()) messages.add(path, b->warning);
+  std::unique_ptr<OpenBook> b = openreported(path, codepage, messages);
+  if (!b) return kTrouble;
   const ipf::Book& book = b->book;
   // An entry and a title are each one line: a line break the book stores
   // in them is a blank.

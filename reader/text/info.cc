@@ -75,14 +75,11 @@ int info(const std::vector<std::string>& paths, bool json, int codepage, std::st
          Messages& messages) {
   int status = 0;
   for (const std::string& path : paths) {
-    std::string error;
-    std::unique_ptr<OpenBook> b = openbook(path, codepage, error);
+    std::unique_ptr<OpenBook> b = openreported(path, codepage, messages);
     if (!b) {
-      messages.add(path, error);
       status = kTrouble;
       continue;
     }
-    if (!b->warning.empty()) messages.add(path, b->warning);
     Survey s = survey(b->book);
     describe(*b, s, json, out);
     for (const Problem& p : s.problems) messages.add(path, say::damagedat(hex(p.offset), p.what));

@@ -165,13 +165,10 @@ size_t terminalwidth() {
 }  // namespace
 
 int text(const std::string& path, const TextRequest& request, std::string& out, Messages& messages) {
+  // The stored bytes are shown in no code page: no warning of one.
+  std::unique_ptr<OpenBook> b = openreported(path, request.codepage, messages, !request.raw);
+  if (!b) return kTrouble;
   std::string error;
-  std::unique_ptr<OpenBook> b = openbook(path, request.codepage, error);
-  if (!b) {
-    messages.add(path, error);
-    return kTrouble;
-  }
-  if (!b->warning.empty() && !request.raw) messages.add(path, b->warning);
   std::vector<uint32_t> chosen;
   if (!select(*b, request, chosen, error)) {
     messages.add(path, error);

@@ -7,13 +7,8 @@
 namespace ipfdoc {
 
 int toc(const std::string& path, bool json, int codepage, std::string& out, Messages& messages) {
-  std::string error;
-  std::unique_ptr<OpenBook> b = openbook(path, codepage, error);
-  if (!b) {
-    messages.add(path, error);
-    return kTrouble;
-  }
-  if (!b->warning.empty()) messages.add(path, b->warning);
+  std::unique_ptr<OpenBook> b = openreported(path, codepage, messages);
+  if (!b) return kTrouble;
   const ipf::Book& book = b->book;
   for (uint32_t i = 0; i < book.headcount(); ++i) {
     ipf::HeadingEntry h = book.heading(i);
