@@ -272,7 +272,9 @@ function ipfdocSearch() {
   results.forEach(function (r) {
     if ((r.shown || phrases.length) && wanted.indexOf(r.book) < 0) wanted.push(r.book);
   });
-  var needles = [whole].concat(phrases, words.slice().sort(function (a, b) { return b.length - a.length; }));
+  // The query as typed, then as its terms, its phrases, its longest words.
+  var typed = ipfdocCollapse(q.replace(/"/g, ''));
+  var needles = [typed, whole].concat(phrases, words.slice().sort(function (a, b) { return b.length - a.length; }));
   say(phrases.length > 0);
   (function next(k) {
     if (k === wanted.length) { say(false); return; }
