@@ -16,16 +16,11 @@
 //   DIR/BOOK/index.html       a book's contents as a tree of <details>
 //   DIR/BOOK/book-index.html  the book's index
 //   DIR/BOOK/all.html         every heading in book order, on one page
-//   DIR/BOOK/hN.html          the page that starts with heading N (numbered
-//                             from 1, as the contents); heading N is also
-//                             the anchor #hN of its page
+//   DIR/BOOK/hN.html          the page that starts with heading N
+//                             (reader/html/bookpages.h)
 //   DIR/BOOK/images/X.png     the pictures, named by their offset
 //
-// A page per heading, which holds its sub-headings too when they are few
-// and short (kGroupHeadings, kGroupBytes): big references hold hundreds of
-// entries under one top-level heading, which would make pages of megabytes,
-// while a topic with a few small sub-topics reads best as one page. Each
-// page lists the sub-headings that have pages of their own.
+// Each page lists the sub-headings that have pages of their own.
 // Folder names come from the books' file names, reduced to letters, digits,
 // '-' and '_'; file names from numbers. Files are created without following
 // symbolic links, so everything written stays inside DIR.
@@ -52,6 +47,7 @@
 #include "reader/document.h"
 #include "reader/fold.h"
 #include "reader/fulltext/indexwords.h"
+#include "reader/html/bookpages.h"
 #include "reader/html/htmllayout.h"
 #include "reader/html/scripts.h"
 #include "reader/html/style.h"
@@ -68,56 +64,6 @@
 namespace ipfdoc {
 
 namespace {
-
-// The language a book is written in, for the browser's choice of fonts
-// and hyphenation: its code page's where the page tells (Japanese,
-// Hebrew, ...), else its country's, else none. The Western European
-// pages (437, 850, ...) are shared by many languages.
-std::string language(int codepage, int country) {
-  switch (codepage) {
-    case 932:
-    case 942:
-    case 943:
-      return "ja";
-    case 949:
-      return "ko";
-    case 950:
-      return "zh-Hant";
-    case 1381:
-    case 1386:
-      return "zh-Hans";
-    case 862:
-      return "he";
-    case 864:
-      return "ar";
-    case 869:
-      return "el";
-    case 874:
-      return "th";
-    case 857:
-      return "tr";
-    case 855:
-    case 866:
-      return "ru";
-  }
-  // OS/2's country codes, the telephone codes of the countries (2 is
-  // French Canada, 3 Latin America); those of countries of several
-  // languages (Belgium, Switzerland) tell none.
-  static const std::map<int, const char*> countries = {
-      {1, "en"},   {2, "fr-CA"}, {3, "es"},   {7, "ru"},   {27, "en"},  {30, "el"},  {31, "nl"},  {33, "fr"},
-      {34, "es"},  {36, "hu"},   {38, "sr"},  {39, "it"},  {40, "ro"},  {42, "cs"},  {43, "de"},  {44, "en"},
-      {45, "da"},  {46, "sv"},   {47, "no"},  {48, "pl"},  {49, "de"},  {52, "es"},  {54, "es"},  {55, "pt"},
-      {61, "en"},  {64, "en"},   {81, "ja"},  {82, "ko"},  {86, "zh"},  {88, "zh"},  {90, "tr"},  {351, "pt"},
-      {353, "en"}, {354, "is"},  {358, "fi"}, {359, "bg"}, {370, "lt"}, {371, "lv"}, {372, "et"}, {375, "be"},
-      {380, "uk"}, {381, "sr"},  {385, "hr"}, {386, "sl"}, {420, "cs"}, {421, "sk"}, {886, "zh"}, {972, "he"},
-  };
-  auto known = countries.find(country);
-  return known != countries.end() ? known->second : "";
-}
-
-// Hebrew and Arabic pages read from the right: margins and indents, set
-// at the start of the line, are on the right.
-bool righttoleft(int codepage) { return codepage == 862 || codepage == 864; }
 
 // The head of a page of the site (in English) or, given its book, of a
 // page of the book.
@@ -196,26 +142,6 @@ std::string foldername(const std::string& path) {
   return name.empty() ? "book" : name;
 }
 
-// Whether heading i gets a page: one whose entry lies outside the
-// heading block or the file has nothing to show, and a header that
-// declares thousands of them past the end of a small file must not make
-// thousands of pages.
-bool haspage(const ipf::Book& book, uint32_t i) {
-  return headinginblock(book, i) && book.headoffset(i) < book.file().size();
-}
-
-// Whether heading i has a place in the contents: footnotes (level 0) and
-// hidden headings have none.
-bool intree(const ipf::Book& book, uint32_t i) {
-  return book.level(i) > 0 && !book.heading(i).hidden() && haspage(book, i);
-}
-
-// A page holds a heading and, when they are few and short, its
-// sub-headings: a topic with a few small sub-topics reads as one page,
-// while each entry of a big reference keeps a page of its own.
-constexpr uint32_t kGroupHeadings = 16;
-constexpr uint64_t kGroupBytes = 16 << 10;  // of section text
-
 // A JSON string for the index script, "<" escaped so that no text of a
 // book can end a script.
 std::string jsstring(const std::string& utf8) {
@@ -278,46 +204,13 @@ constexpr size_t kSpillAt = size_t(1) << 20;
 // one leads to its page.
 constexpr size_t kPopups = 64;
 
-// The page of a heading that has none (haspage()).
-constexpr uint32_t kNoPage = UINT32_MAX;
-
-struct ExportBook {
+struct ExportBook : BookPages {
+  ExportBook() : BookPages(".html", "index.html", true) {}
   std::string path;
   LibraryEntry entry;
   // What links from the other books need, kept for the whole export.
-  std::vector<uint32_t> pages;            // the first heading of the page that holds each
   std::map<uint16_t, uint32_t> numbers;   // panel number -> heading
   std::map<std::string, uint32_t> names;  // panel name, in small letters -> heading
-  // Held only while the book's pages are written.
-  std::unique_ptr<OpenBook> open;
-  std::vector<std::string> words;   // UTF-8 of each dictionary word
-  std::vector<std::string> titles;  // "N  Title" of each heading, UTF-8
-  std::vector<int64_t> parents;     // the heading each belongs to, -1 for none
-  std::vector<int64_t> tree;        // its parent in the contents (treeparents())
-  std::vector<int64_t> under;       // the heading it is shown in place in (shownunder())
-  std::vector<uint32_t> ends;       // of a page's first heading: the heading after its page
-
-  // The address of heading i from a page of this book.
-  std::string href(uint32_t i) const {
-    if (i >= pages.size() || pages[i] == kNoPage) return "index.html";
-    std::string page = "h" + std::to_string(pages[i] + 1) + ".html";
-    return pages[i] == i ? page : page + "#h" + std::to_string(i + 1);
-  }
-  // The title of heading i without its number.
-  std::string bare(uint32_t i) const {
-    const size_t number = titles[i].find("  ");
-    return number == std::string::npos ? titles[i] : titles[i].substr(number + 2);
-  }
-  // Lets go of what only writing the book's pages needs.
-  void release() {
-    open.reset();
-    std::vector<std::string>().swap(words);
-    std::vector<std::string>().swap(titles);
-    std::vector<int64_t>().swap(parents);
-    std::vector<int64_t>().swap(tree);
-    std::vector<int64_t>().swap(under);
-    std::vector<uint32_t>().swap(ends);
-  }
 };
 
 // The site's list of its books, DIR/ipfdoc-books.tsv: a line per book,
@@ -397,7 +290,6 @@ class Exporter {
   // changed since the first), or a failure that ends the export.
   enum class Outcome { Written, Left, Failed };
   void summarize(ExportBook& b);
-  void prepare(ExportBook& b);
   Outcome exportbook(size_t n);
   Outcome writebook(size_t n);
   void page(size_t n, uint32_t first, HtmlLayout& layout, std::string& out);
@@ -444,57 +336,6 @@ class Exporter {
   std::map<std::pair<std::string, std::string>, std::string> links_;
 };
 
-// The parent of each heading in the contents: the nearest heading above
-// it that has a place there, -1 for none.
-std::vector<int64_t> treeparents(const ExportBook& b) {
-  const ipf::Book& book = b.open->book;
-  std::vector<int64_t> parents(b.parents);
-  for (uint32_t i = 0; i < parents.size(); ++i) {
-    int64_t& p = parents[i];
-    // Parents come before their children, whose parents are then final.
-    if (p >= 0 && !intree(book, uint32_t(p))) p = parents[size_t(p)];
-  }
-  return parents;
-}
-
-// The note that stands for a heading shown in place in heading `where`,
-// at `href`.
-std::string shownin(const ExportBook& b, uint32_t where, const std::string& href) {
-  return "<p class=\"shownin\">Shown in place in <a href=\"" + href + "\">" + htmlescape(b.titles[where]) +
-         "</a>.</p>\n";
-}
-
-// Pages: a heading starts one unless the page of a heading above holds
-// it; it holds its sub-headings (the headings after it of a deeper level)
-// when they are few and short. Sets each heading's page, and `ends` of a
-// page's first heading when asked for.
-void pagesof(const ipf::Book& book, std::vector<uint32_t>& pages, std::vector<uint32_t>* ends) {
-  const uint32_t count = book.headcount();
-  // A heading without a page starts no group: its level is what its
-  // entry's place reads as, not what the book says.
-  auto level = [&](uint32_t i) { return haspage(book, i) ? book.level(i) : 0u; };
-  pages.assign(count, 0);
-  if (ends) ends->assign(count, 0);
-  std::vector<uint64_t> bytes(count);
-  for (uint32_t i = 0; i < count; ++i) {
-    ipf::Sections secs = book.heading(i).sections;
-    for (uint32_t k = 0; k < secs.count; ++k) bytes[i] += book.section(secs.number(book, k)).textsize;
-  }
-  for (uint32_t i = 0; i < count;) {
-    unsigned at = level(i);
-    uint32_t end = i + 1;
-    uint64_t total = bytes[i];
-    if (at > 0)
-      for (; end < count && level(end) > at && end - i <= kGroupHeadings; ++end) total += bytes[end];
-    bool group =
-        at > 0 && end - i <= kGroupHeadings && total <= kGroupBytes && (end == count || level(end) <= at);
-    if (!group) end = i + 1;
-    for (uint32_t j = i; j < end; ++j) pages[j] = haspage(book, j) ? i : kNoPage;
-    if (ends) (*ends)[i] = end;
-    i = end;
-  }
-}
-
 // What the library and the links from other books need of a book.
 void Exporter::summarize(ExportBook& b) {
   const ipf::Book& book = b.open->book;
@@ -506,33 +347,6 @@ void Exporter::summarize(ExportBook& b) {
   pagesof(book, b.pages, nullptr);
   b.numbers = panelnumbers(book);
   b.names = panelnames(book);
-}
-
-// What writing the book's pages needs.
-void Exporter::prepare(ExportBook& b) {
-  const ipf::Book& book = b.open->book;
-  b.words.resize(book.words().size());
-  for (size_t w = 0; w < b.words.size(); ++w)
-    b.words[w] = b.open->text(book.words()[w].text, book.words()[w].size);
-  uint32_t count = book.headcount();
-  b.titles.resize(count);
-  b.parents.assign(count, -1);
-  std::vector<uint32_t> stack;  // the open headings, by level
-  for (uint32_t i = 0; i < count; ++i) {
-    ipf::HeadingEntry e = book.heading(i);
-    std::string title = b.open->text(e.title, e.titlesize);
-    if (title.find_first_not_of(' ') == std::string::npos)
-      title = e.level() == 0 ? "(footnote)" : "(untitled)";
-    b.titles[i] = std::to_string(i + 1) + "  " + title;
-    unsigned level = e.level();
-    if (level == 0) continue;
-    while (!stack.empty() && book.level(stack.back()) >= level) stack.pop_back();
-    if (!stack.empty()) b.parents[i] = stack.back();
-    stack.push_back(i);
-  }
-  pagesof(book, b.pages, &b.ends);
-  b.tree = treeparents(b);
-  b.under = shownunder(book);
 }
 
 // Two passes over the books: the first reads what the library and the
@@ -624,7 +438,7 @@ Exporter::Outcome Exporter::exportbook(size_t n) {
     status_ = kTrouble;
     return Outcome::Left;
   }
-  prepare(b);
+  b.prepare();
   const Outcome written = writebook(n);
   b.release();
   return written;
@@ -673,7 +487,8 @@ Exporter::Outcome Exporter::writebook(size_t n) {
   };
   HtmlLayout layout(book, b.words, targets);
   // The word index is made on the second processor while the pages are
-  // written: it reads only the book and what prepare() made of it.
+  // written: it reads only the book and what BookPages::prepare() made of
+  // it.
   // words.js and text.js are written by the word index's thread as it
   // makes them.
   WordIndex index;
@@ -691,7 +506,7 @@ Exporter::Outcome Exporter::writebook(size_t n) {
                      if (!haspage(book, i)) continue;
                      // A page goes to its file as it is laid out, in pieces when a
                      // heading expands to megabytes.
-                     const std::string name = "h" + std::to_string(i + 1) + ".html";
+                     const std::string name = b.pagefile(i);
                      NewFile file;
                      bool written = file.open(folder, name, inputs_, error);
                      layout.onspill([&](std::string& s) {
@@ -810,17 +625,11 @@ void Exporter::page(size_t n, uint32_t first, HtmlLayout& layout, std::string& o
   // footnotes and hidden headings; up to the heading this one belongs to,
   // or the contents.
   std::string nav = "<nav class=\"pn\">";
-  // A page is on the path when it shows a heading of the contents.
-  auto onpath = [&](uint32_t p) {
-    for (uint32_t i = p; i < b.ends[p]; ++i)
-      if (intree(book, i)) return true;
-    return false;
-  };
-  const bool shown = onpath(first);
+  const bool shown = b.onpath(first);
   if (shown) {
     for (uint32_t p = first; p-- > 0;)
-      if (b.pages[p] != kNoPage && onpath(b.pages[p])) {
-        nav += "<a rel=\"prev\" href=\"h" + std::to_string(b.pages[p] + 1) + ".html\">Previous</a>";
+      if (b.pages[p] != kNoPage && b.onpath(b.pages[p])) {
+        nav += "<a rel=\"prev\" href=\"" + b.pagefile(b.pages[p]) + "\">Previous</a>";
         break;
       }
   }
@@ -828,8 +637,8 @@ void Exporter::page(size_t n, uint32_t first, HtmlLayout& layout, std::string& o
                                : "<a rel=\"up\" href=\"index.html\">Contents</a>";
   if (shown) {
     for (uint32_t q = b.ends[first]; q < book.headcount(); q = b.ends[q])
-      if (onpath(q)) {
-        nav += "<a rel=\"next\" href=\"h" + std::to_string(q + 1) + ".html\">Next</a>";
+      if (b.onpath(q)) {
+        nav += "<a rel=\"next\" href=\"" + b.pagefile(q) + "\">Next</a>";
         break;
       }
   }
@@ -925,19 +734,6 @@ std::string Exporter::tocscript(const ExportBook& b) {
   return js;
 }
 
-// The letter an index entry is listed under: its first character, as a
-// capital when it is a Latin letter; digits under "0-9" and the ASCII
-// signs under "#".
-std::string indexletter(const std::string& key) {
-  if (key.empty()) return "#";
-  const unsigned char c = static_cast<unsigned char>(key[0]);
-  if (c >= 'a' && c <= 'z') return std::string(1, char(c - 'a' + 'A'));
-  if (c >= '0' && c <= '9') return "0\u20139";
-  if (c < 0x80) return "#";
-  size_t n = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
-  return key.substr(0, n);
-}
-
 // BOOK/book-index.html: the book's index, by letter, each entry a link to
 // the heading it leads to, or its text over links to each of its
 // headings; second-level entries under their first-level entry.
@@ -950,45 +746,7 @@ std::string Exporter::indexpage(const ExportBook& b) {
       "href=\"index.html\">" +
       booktitle + "</a></nav>\n<nav>" + booknav(b, "book-index.html") + "</nav>\n<main>\n<h1>Index</h1>\n";
   if (entries.empty()) return out + "<p>This book has no index.</p>\n</main>\n</body>\n</html>\n";
-  auto entry = [&](const IndexEntry& e) {
-    const std::string text = htmlescape(e.text);
-    if (e.headings.size() == 1 && b.pages[e.headings[0]] != kNoPage)
-      return "<a href=\"" + b.href(e.headings[0]) + "\">" + text + "</a>";
-    std::string li = text;
-    if (e.headings.empty()) return li;
-    li += "<ul>";
-    for (uint32_t h : e.headings)
-      li += b.pages[h] != kNoPage ? "<li><a href=\"" + b.href(h) + "\">" + htmlescape(b.bare(h)) + "</a></li>"
-                                  : "";
-    return li + "</ul>";
-  };
-  std::string letters, body, last;
-  size_t groups = 0;
-  std::set<std::string> listed;
-  for (size_t k = 0; k < entries.size(); ++k) {
-    const IndexEntry& e = entries[k];
-    if (e.level == 1) {
-      const std::string letter = indexletter(e.key);
-      if (letter != last) {
-        if (groups) body += "</ul>\n";
-        const std::string id = "l" + std::to_string(++groups);
-        if (listed.insert(letter).second)
-          letters += "<a href=\"#" + id + "\">" + htmlescape(letter) + "</a> ";
-        body += "<h2 class=\"letter\" id=\"" + id + "\">" + htmlescape(letter) + "</h2>\n<ul class=\"ix\">\n";
-        last = letter;
-      }
-    }
-    body += "<li>" + entry(e);
-    const bool subs = k + 1 < entries.size() && entries[k + 1].level == 2;
-    if (e.level == 1 && subs)
-      body += "<ul>\n";
-    else
-      body += "</li>\n";
-    if (e.level == 2 && !(k + 1 < entries.size() && entries[k + 1].level == 2)) body += "</ul></li>\n";
-  }
-  body += "</ul>\n";
-  out += "<nav class=\"letters\">" + letters + "</nav>\n" + body + "</main>\n</body>\n</html>\n";
-  return out;
+  return out + indexlists(b, entries) + "</main>\n</body>\n</html>\n";
 }
 
 // The book's part of search-index.js: its folder, titles, levels, the
@@ -1207,7 +965,7 @@ bool Exporter::writeindex(const std::vector<LibraryEntry>& library) {
     return false;
   }
   return write(root_, "icon.png", png) && write(root_, "index.html", out) &&
-         write(root_, "ipfdoc.css", kStyle) &&
+         write(root_, "ipfdoc.css", sitestyle()) &&
          write(root_, "ipfdoc.js", std::string(kQueryTermsScript) + kPageScript);
 }
 
