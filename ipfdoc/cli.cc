@@ -32,6 +32,7 @@ const char kUsage[] =
     "  text BOOK [SELECTION...]  the text for reading, in the book's own layout\n"
     "  search PATTERN PATH...  a word or a phrase in the text of books and folders\n"
     "  html [-o DIR] BOOK...   the books as static web pages, with their pictures\n"
+    "  epub [-o FILE|DIR] BOOK...  each book as an EPUB file for e-readers\n"
     "  images [-o DIR] BOOK    the book's pictures as PNG files\n"
     "\n"
     "options of every command:\n"
@@ -98,6 +99,12 @@ const char kHtmlUsage[] =
     "The books as static web pages in DIR (default: html): DIR/index.html lists\n"
     "them, each book has a folder with its contents, one page per heading, and its\n"
     "pictures; DIR/search.html finds the headings that hold a word.\n";
+
+const char kEpubUsage[] =
+    "usage: ipfdoc epub [-o FILE|DIR] [--codepage N] BOOK...\n"
+    "Each book as an EPUB 3 file: its pages with their pictures, footnotes as notes,\n"
+    "its contents and its index. The file is named after the book (NAME.epub) in\n"
+    "the current folder, or in DIR; -o FILE names it for one book.\n";
 
 const char kImagesUsage[] =
     "usage: ipfdoc images [-o DIR] BOOK\n"
@@ -174,6 +181,7 @@ int runcli(int argc, char** argv, std::FILE* out, std::FILE* err) {
                       : command == "text"   ? kTextUsage
                       : command == "search" ? kSearchUsage
                       : command == "html"   ? kHtmlUsage
+                      : command == "epub"   ? kEpubUsage
                       : command == "images" ? kImagesUsage
                                             : nullptr;
   if (!usage) return fail("unknown command '" + command + "' (see ipfdoc --help)");
@@ -200,9 +208,9 @@ int runcli(int argc, char** argv, std::FILE* out, std::FILE* err) {
                           {nullptr, 0, nullptr, 0}};
   bool istext = command == "text";
   bool issearch = command == "search";
-  // html and images write a folder: -o names it, and what they print goes
-  // to stdout.
-  bool isfolder = command == "html" || command == "images";
+  // html, epub and images write files of their own: -o names their folder
+  // (or epub's file), and what they print goes to stdout.
+  bool isfolder = command == "html" || command == "epub" || command == "images";
   const char* shorts = istext ? ":o:hw:t:k:" : issearch ? ":o:hswlc" : ":o:h";
   optind = 0;  // 0, not 1: getopt starts afresh (the tests run many command lines)
   opterr = 0;
@@ -303,8 +311,9 @@ int runcli(int argc, char** argv, std::FILE* out, std::FILE* err) {
     Messages messages;
     int status = kTrouble;
     try {
-      status = command == "html" ? html(s.args, folder, s.codepage, messages)
-                                 : images(s.args[0], folder, text, messages);
+      status = command == "html"   ? html(s.args, folder, s.codepage, messages)
+               : command == "epub" ? epub(s.args, s.output, s.codepage, messages)
+                                   : images(s.args[0], folder, text, messages);
     } catch (const std::bad_alloc&) {
       messages.lines.push_back(say::kOutOfMemory);
     }

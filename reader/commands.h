@@ -61,6 +61,11 @@ int images(const std::string& path, const std::string& folder, std::string& out,
 // Writes the books as static web pages into `folder` (see html.cc).
 int html(const std::vector<std::string>& paths, const std::string& folder, int codepage, Messages& messages);
 
+// Writes each book as an EPUB 3 file (see reader/epub/epub.cc): `output`
+// is the file for one book, or the folder (made when missing) that the
+// books' EPUBs go into by their names; empty, the current folder.
+int epub(const std::vector<std::string>& paths, const std::string& output, int codepage, Messages& messages);
+
 // The PNG file name of the picture at `offset` from the image base.
 std::string picturename(uint32_t offset);
 // The message for the pictures that a book's budget of decoded pixels

@@ -122,7 +122,7 @@ bool NewFile::open(const Folder& folder, const std::string& name, const std::vec
   struct stat info;
   if (fd_ < 0) {
     const bool there = fstatat(folder.fd(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
-    error = there && S_ISLNK(info.st_mode)    ? "is a symbolic link: not written through it"
+    error = there && S_ISLNK(info.st_mode)    ? say::kSymbolicLink
             : there && !S_ISREG(info.st_mode) ? "is not a regular file: not replaced"
                                               : std::strerror(errno);
     return false;
@@ -249,7 +249,8 @@ bool Folder::inner(const Folder& parent, const std::string& name, std::string& e
 
 Output::~Output() { abandon(); }
 
-bool Output::open(const std::string& path, const std::vector<FileId>& inputs, std::string& error) {
+bool Output::open(const std::string& path, const std::vector<FileId>& inputs, std::string& error,
+                  bool follow) {
   // A name of one of the process's open files (/dev/stdout, /dev/fd/3)
   // writes to that file as it was opened, appending where it appends, as
   // a shell's redirection would: its links lead to no name of a file when
@@ -264,7 +265,20 @@ bool Output::open(const std::string& path, const std::vector<FileId>& inputs, st
     }
     return true;
   }
-  if (!linktarget(path, target_, error)) return false;
+  if (follow) {
+    if (!linktarget(path, target_, error)) return false;
+  } else {
+    // A name the program made up: a link planted there is not written
+    // through, nor is anything but a regular file replaced.
+    struct stat at;
+    if (lstat(path.c_str(), &at) == 0 && !S_ISREG(at.st_mode)) {
+      error = S_ISLNK(at.st_mode)   ? say::kSymbolicLink
+              : S_ISDIR(at.st_mode) ? say::kIsFolder
+                                    : say::kNotReplaced;
+      return false;
+    }
+    target_ = path;
+  }
   struct stat info;
   bool exists = stat(target_.c_str(), &info) == 0;
   if (!exists && errno != ENOENT) {

@@ -109,8 +109,11 @@ class Output {
   Output& operator=(const Output&) = delete;
 
   // Opens the output for `path`; false with `error` when it cannot be
-  // written, or when it is one of `inputs`.
-  bool open(const std::string& path, const std::vector<FileId>& inputs, std::string& error);
+  // written, or when it is one of `inputs`. Unless `follow`, for a name
+  // the program made rather than one the user gave, a symbolic link or
+  // anything but a regular file at `path` is refused.
+  bool open(const std::string& path, const std::vector<FileId>& inputs, std::string& error,
+            bool follow = true);
   std::FILE* stream() const { return stream_; }
   // Closes the output and puts it in place; false with `error` when either
   // fails, and then FILE is as it was.

@@ -427,7 +427,9 @@ void HtmlLayout::syncinline() {
   const std::string span = spanclasses(s_.fg, s_.bg, s_.emcolour, s_.hide);
   // A button that opens the text in place, where the browser can; the
   // page of its own stays for links from elsewhere.
-  if (!s_.popup.empty())
+  if (!s_.popup.empty() && targets_.noterefs)
+    b += "<a epub:type=\"noteref\" href=\"#" + s_.popup + "\">";
+  else if (!s_.popup.empty())
     b += "<button type=\"button\" class=\"fn\" popovertarget=\"" + s_.popup + "\">";
   else if (!s_.href.empty())
     b += "<a href=\"" + s_.href + "\">";
@@ -454,7 +456,7 @@ void HtmlLayout::closeinline() {
   if (openstyle_ & 2) b += "</b>";
   if (openmono_) b += "</code>";
   if (!openspan_.empty()) b += "</span>";
-  if (!openpopup_.empty())
+  if (!openpopup_.empty() && !targets_.noterefs)
     b += "</button>";
   else if (!openhref_.empty())
     b += "</a>";

@@ -57,6 +57,9 @@ struct HtmlTargets {
   // A link to heading i that opens it in place, over the page: the id of
   // the element that shows it, or empty for a link to its page. Optional.
   std::function<std::string(uint32_t heading)> popup;
+  // Such a link is an e-book's footnote reference to the element (which
+  // the reading system opens), not a button that opens a popover.
+  bool noterefs = false;
 };
 
 class HtmlLayout : private DocSink {
