@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Prints the benchmark figures: conversion against cat, contents list,
-# searches, the hit-listing worst case, the batch search against grep, and
-# peak memory. Usage: bench/run.sh BUILD_DIR (a release build).
+# searches, the hit-listing worst case, the batch search against grep, the
+# web and EPUB exports, and peak memory. Usage: bench/run.sh BUILD_DIR (a
+# release build).
 set -euo pipefail
 build=$(cd "${1:-build/release}" && pwd)
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -97,13 +98,27 @@ html=$(best "$ipfdoc html -o site max.inf" site)
 row "ipfdoc html of max.inf ($(find site -name '*.html' | wc -l) pages)" "${html}s"
 row "ratio to ipfdoc text (bar: 3)" "$(python3 -c "print(f'{$html/$text:.2f}')")"
 row "peak memory of it, KB (bar: 2 x book + 64 MB)" "$(rm -rf site; peak "$ipfdoc" html -o site max.inf) / $(( 2 * $(size max.inf) / 1024 + 65536 ))"
+read -r ehtml epub < <(pair "$ipfdoc html -o site max.inf" site "$ipfdoc epub -o max.epub max.inf" max.epub)
+row "ipfdoc epub of max.inf ($(size max.epub) bytes)" "${epub}s"
+row "ratio to its html (bar: 2)" "$(python3 -c "print(f'{$epub/$ehtml:.2f}')")"
+row "peak memory of it, KB (bar: its html's)" "$(rm -f max.epub; peak "$ipfdoc" epub -o max.epub max.inf) / $(rm -rf site; peak "$ipfdoc" html -o site max.inf)"
+rm -rf site max.epub
+pm="$corpus/real/os2tk45__book_pm3.inf"
+if [ -f "$pm" ]; then
+  read -r phtml pepub < <(pair "$ipfdoc html -o psite $pm" psite "$ipfdoc epub -o pm3.epub $pm" pm3.epub)
+  row "ipfdoc epub of the PM reference (pm3.inf)" "${pepub}s"
+  row "ratio to its html (bar: 2)" "$(python3 -c "print(f'{$pepub/$phtml:.2f}')")"
+  row "peak memory of it, KB (bar: its html's)" "$(rm -f pm3.epub; peak "$ipfdoc" epub -o pm3.epub "$pm") / $(rm -rf psite; peak "$ipfdoc" html -o psite "$pm")"
+  rm -rf psite pm3.epub
+fi
 # A book whose headings list a section of long words many times: 60 KB
 # that lay out as 386 MB. What ipfdoc holds follows the book, not that.
 bar=$(( 2 * $(size wide.inf) / 1024 + 65536 ))
 row "ipfdoc text of wide.inf ($(size wide.inf) bytes, $("$ipfdoc" text -w 80 wide.inf | wc -c) bytes out)" "$(best "$ipfdoc text -w 80 wide.inf > /dev/null")s"
 row "peak memory of it, KB (bar: 2 x book + 64 MB)" "$(peak "$ipfdoc" text -w 80 wide.inf) / $bar"
 row "peak memory of html of it, KB (same bar)" "$(rm -rf wsite; peak "$ipfdoc" html -o wsite wide.inf) / $bar"
-rm -rf wsite
+row "peak memory of epub of it, KB (same bar)" "$(peak "$ipfdoc" epub -o wide.epub wide.inf) / $bar"
+rm -rf wsite wide.epub
 row "peak memory of search -c -w ww of it, KB (same bar)" "$(peak "$ipfdoc" search -c -w ww wide.inf) / $bar"
 row "peak memory of search www of it, KB (same bar)" "$(peak "$ipfdoc" search www wide.inf) / $bar"
 # Headings of just under a megabyte each, many to a chunk.

@@ -4,8 +4,8 @@
 // the pictures it places.
 //
 // Then, for a book small enough, one of ipfdoc's commands end to end
-// (text, toc, index, info, search, html, images), the book written to a file of
-// a scratch folder and the output to /dev/null.
+// (text, toc, index, info, search, html, epub, images), the book written
+// to a file of a scratch folder and the output to /dev/null.
 //
 // Input: 12 option bytes, a search pattern, then the help file.
 //   0      mode: 0, 1, 2, 3, 4, 5, 6, 7, 9 or -1
@@ -191,6 +191,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       {"text", "-w", width, in},           {"toc", "--json", in},    {"info", in},
       {"search", "-c", pattern + "x", in}, {"html", "-o", site, in}, {"images", "-o", site, in}};
   if (command == 3 && data[9] % 2) commands[3] = {"search", "--json", pattern.empty() ? "a" : pattern, in};
+  if (command == 5 && data[9] % 2) commands[5] = {"epub", "-o", site + ".epub", in};
   if (data[9] % 2) {
     commands[0] = {"text", "-w", width, "--links", "--color=always", in};
     commands[1] = {"index", "--json", in};
@@ -204,5 +205,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ipfdoc::runcli(int(line.size()), cargv.data(), null, null);
   std::error_code ec;
   std::filesystem::remove_all(site, ec);
+  std::filesystem::remove(site + ".epub", ec);
   return 0;
 }

@@ -37,9 +37,9 @@ std::vector<Entry> unzipped(const std::string& path) {
         unzOpenCurrentFile(z) != UNZ_OK)
       break;
     Entry e{name, std::string(size_t(info.uncompressed_size), '\0'), info.compression_method == 0};
+    // Closing the entry checks its bytes against its checksum.
     int n = unzReadCurrentFile(z, e.bytes.data(), unsigned(e.bytes.size()));
-    unzCloseCurrentFile(z);
-    if (n != int(e.bytes.size())) break;
+    if (unzCloseCurrentFile(z) != UNZ_OK || n != int(e.bytes.size())) break;
     entries.push_back(std::move(e));
   }
   unzClose(z);

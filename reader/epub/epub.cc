@@ -229,15 +229,21 @@ bool Ebook::page(uint32_t first, HtmlLayout& layout, std::string& out) {
   // A footnote's text may link to further footnotes.
   for (size_t k = 0; k < notes_.size(); ++k) {
     const uint32_t f = notes_[k];
-    out += "<aside epub:type=\"footnote\" class=\"note\" id=\"fn" + std::to_string(f + 1) +
-           "\">\n<p class=\"opened\">" + htmlescape(b_.bare(f)) + "</p>\n";
+    out += "<aside epub:type=\"footnote\" class=\"note\" id=\"fn" + std::to_string(f + 1) + "\">\n";
+    // Its title, where the book gives it one.
+    const ipf::HeadingEntry e = book.heading(f);
+    if (std::string(reinterpret_cast<const char*>(e.title), e.titlesize).find_first_not_of(' ') !=
+        std::string::npos)
+      out += "<p class=\"opened\">" + htmlescape(b_.bare(f)) + "</p>\n";
     layout.heading(f, out);
     out += "</aside>\n";
   }
   out += "</body>\n</html>\n";
   layout.onspill(nullptr);
   ok = ok && zip_.write(out) && zip_.end();
-  for (const auto& [name, png] : fresh_) ok = ok && entry("EPUB/" + name, png);
+  // A PNG is deflated already.
+  for (const auto& [name, png] : fresh_)
+    ok = ok && zip_.begin("EPUB/" + name, false) && zip_.write(png) && zip_.end();
   return ok;
 }
 
@@ -422,7 +428,7 @@ int epub(const std::vector<std::string>& paths, const std::string& output, int c
     bool damaged = false, written = false;
     {
       // Done with the file before it is put in place or given up.
-      ZipWriter zip(out.stream());
+      ZipWriter zip(fileno(out.stream()));
       written = Ebook(b, zip, messages).write(damaged);
       error = zip.error();
     }

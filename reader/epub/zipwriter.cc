@@ -1,62 +1,111 @@
 #include "reader/epub/zipwriter.h"
 
+#include <unistd.h>
 #include <zip.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cstring>
 
 namespace ipfdoc {
 
 namespace {
 
-// minizip's file functions over the open file: opening hands it over,
-// closing leaves it open for its owner.
+// What is held before it goes to the file.
+constexpr size_t kHold = size_t(1) << 20;
+// Deflate's output is handed to minizip in pieces of this size.
+constexpr size_t kPiece = size_t(64) << 10;
+
+ZipWriter* writer(voidpf stream) { return static_cast<ZipWriter*>(stream); }
+
 voidpf ZCALLBACK openfile(voidpf opaque, const void*, int) { return opaque; }
-
-uLong ZCALLBACK readfile(voidpf, voidpf stream, void* buf, uLong size) {
-  return uLong(std::fread(buf, 1, size, static_cast<std::FILE*>(stream)));
-}
-
+uLong ZCALLBACK readfile(voidpf, voidpf, void*, uLong) { return 0; }
 uLong ZCALLBACK writefile(voidpf, voidpf stream, const void* buf, uLong size) {
-  return uLong(std::fwrite(buf, 1, size, static_cast<std::FILE*>(stream)));
+  return uLong(writer(stream)->put(buf, size));
 }
-
-ZPOS64_T ZCALLBACK tellfile(voidpf, voidpf stream) {
-  const off_t at = ftello(static_cast<std::FILE*>(stream));
-  return at < 0 ? ZPOS64_T(-1) : ZPOS64_T(at);
-}
-
+ZPOS64_T ZCALLBACK tellfile(voidpf, voidpf stream) { return writer(stream)->tell(); }
 long ZCALLBACK seekfile(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
-  const int whence = origin == ZLIB_FILEFUNC_SEEK_CUR   ? SEEK_CUR
-                     : origin == ZLIB_FILEFUNC_SEEK_END ? SEEK_END
-                                                        : SEEK_SET;
-  return fseeko(static_cast<std::FILE*>(stream), off_t(offset), whence) == 0 ? 0 : -1;
+  ZipWriter& w = *writer(stream);
+  // minizip seeks from the start, and from where it is by nothing.
+  const uint64_t to = origin == ZLIB_FILEFUNC_SEEK_CUR ? w.tell() + offset : offset;
+  return origin == ZLIB_FILEFUNC_SEEK_END || !w.seek(to) ? -1 : 0;
 }
-
 int ZCALLBACK closefile(voidpf, voidpf) { return 0; }
+int ZCALLBACK fileerror(voidpf, voidpf stream) { return writer(stream)->error().empty() ? 0 : 1; }
 
-int ZCALLBACK fileerror(voidpf, voidpf stream) { return std::ferror(static_cast<std::FILE*>(stream)); }
+// Writes all of `n` bytes at `offset` of the file.
+bool writeat(int fd, const char* bytes, size_t n, uint64_t offset) {
+  while (n > 0) {
+    const ssize_t w = pwrite(fd, bytes, n, off_t(offset));
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return false;
+    bytes += w;
+    n -= size_t(w);
+    offset += uint64_t(w);
+  }
+  return true;
+}
 
 }  // namespace
 
-ZipWriter::ZipWriter(std::FILE* file) : file_(file) {
-  zlib_filefunc64_def io = {openfile, readfile, writefile, tellfile, seekfile, closefile, fileerror, file};
-  errno = 0;
+ZipWriter::ZipWriter(int fd) : fd_(fd) {
+  const off_t start = lseek(fd, 0, SEEK_CUR);
+  if (start < 0 ||
+      deflateInit2(&deflate_, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+    error_ = start < 0 ? std::strerror(errno) : "cannot start deflate";
+    return;
+  }
+  heldfrom_ = at_ = uint64_t(start);
+  zlib_filefunc64_def io = {openfile, readfile, writefile, tellfile, seekfile, closefile, fileerror, this};
   zip_ = zipOpen2_64("", APPEND_STATUS_CREATE, nullptr, &io);
-  if (!zip_) error_ = errno ? std::strerror(errno) : "cannot start the archive";
+  if (!zip_) error_ = "zip: cannot start the archive";
 }
 
 ZipWriter::~ZipWriter() {
   if (zip_) zipClose(zip_, nullptr);
+  deflateEnd(&deflate_);
+}
+
+bool ZipWriter::seek(uint64_t to) {
+  at_ = to;
+  return true;
+}
+
+size_t ZipWriter::put(const void* data, size_t n) {
+  const char* bytes = static_cast<const char*>(data);
+  size_t done = 0;
+  // Into what went to the file already (an entry's header, when the
+  // entry was long).
+  if (at_ < heldfrom_) {
+    done = size_t(std::min<uint64_t>(n, heldfrom_ - at_));
+    if (!writeat(fd_, bytes, done, at_)) {
+      if (error_.empty()) error_ = std::strerror(errno);
+      return 0;
+    }
+  }
+  if (done < n) {
+    const size_t from = size_t(at_ + done - heldfrom_), rest = n - done;
+    if (held_.size() < from + rest) held_.resize(from + rest);
+    held_.replace(from, rest, bytes + done, rest);
+  }
+  at_ += n;
+  if (held_.size() >= kHold && !flush()) return 0;
+  return n;
+}
+
+bool ZipWriter::flush() {
+  if (!writeat(fd_, held_.data(), held_.size(), heldfrom_)) {
+    if (error_.empty()) error_ = std::strerror(errno);
+    return false;
+  }
+  heldfrom_ += held_.size();
+  held_.clear();
+  return true;
 }
 
 bool ZipWriter::check(int result, const char* what) {
   if (result == ZIP_OK) return true;
-  if (error_.empty())
-    error_ = result == ZIP_ERRNO && std::ferror(file_) && errno ? std::strerror(errno)
-                                                                : std::string("zip: cannot ") + what;
+  if (error_.empty()) error_ = std::string("zip: cannot ") + what;
   return false;
 }
 
@@ -67,18 +116,45 @@ bool ZipWriter::begin(const std::string& name, bool compress) {
   zip_fileinfo info{};
   info.tmz_date.tm_mday = 1;
   info.tmz_date.tm_year = 1980;
-  errno = 0;
-  return check(zipOpenNewFileInZip64(zip_, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
-                                     compress ? Z_DEFLATED : 0, compress ? Z_DEFAULT_COMPRESSION : 0, 0),
+  deflating_ = compress;
+  crc_ = 0;
+  size_ = 0;
+  if (compress && deflateReset(&deflate_) != Z_OK) return check(ZIP_INTERNALERROR, "deflate");
+  return check(zipOpenNewFileInZip2_64(zip_, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
+                                       compress ? Z_DEFLATED : 0, compress ? Z_DEFAULT_COMPRESSION : 0, 1, 0),
                "start an entry");
+}
+
+// Runs deflate over its input and hands its output to minizip.
+bool ZipWriter::deflated(int flush) {
+  for (;;) {
+    out_.resize(kPiece);
+    deflate_.next_out = reinterpret_cast<Bytef*>(out_.data());
+    deflate_.avail_out = uInt(out_.size());
+    const int result = deflate(&deflate_, flush);
+    if (result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR)
+      return check(ZIP_INTERNALERROR, "deflate");
+    const size_t made = out_.size() - deflate_.avail_out;
+    if (made && !check(zipWriteInFileInZip(zip_, out_.data(), unsigned(made)), "write")) return false;
+    // Done when deflate had room to spare, or, at the end, when it ended.
+    if (flush == Z_FINISH ? result == Z_STREAM_END : deflate_.avail_out != 0) return true;
+  }
 }
 
 bool ZipWriter::write(const std::string& bytes) {
   if (!error_.empty()) return false;
   for (size_t at = 0; at < bytes.size();) {
-    const unsigned n = unsigned(std::min(bytes.size() - at, size_t(1) << 30));
-    errno = 0;
-    if (!check(zipWriteInFileInZip(zip_, bytes.data() + at, n), "write")) return false;
+    const uInt n = uInt(std::min(bytes.size() - at, size_t(1) << 30));
+    const Bytef* p = reinterpret_cast<const Bytef*>(bytes.data() + at);
+    crc_ = uint32_t(crc32(crc_, p, n));
+    size_ += n;
+    if (deflating_) {
+      deflate_.next_in = const_cast<Bytef*>(p);
+      deflate_.avail_in = n;
+      if (!deflated(Z_NO_FLUSH)) return false;
+    } else if (!check(zipWriteInFileInZip(zip_, p, n), "write")) {
+      return false;
+    }
     at += n;
   }
   return true;
@@ -86,16 +162,15 @@ bool ZipWriter::write(const std::string& bytes) {
 
 bool ZipWriter::end() {
   if (!error_.empty()) return false;
-  errno = 0;
-  return check(zipCloseFileInZip(zip_), "end an entry");
+  if (deflating_ && !deflated(Z_FINISH)) return false;
+  return check(zipCloseFileInZipRaw64(zip_, size_, crc_), "end an entry");
 }
 
 bool ZipWriter::finish() {
   if (!error_.empty()) return false;
-  errno = 0;
   void* zip = zip_;
   zip_ = nullptr;
-  return check(zipClose(zip, nullptr), "write the directory");
+  return check(zipClose(zip, nullptr), "write the directory") && flush();
 }
 
 }  // namespace ipfdoc
