@@ -1,5 +1,5 @@
 # Shortcuts over the CMake presets.
-.PHONY: demo test asan tsan fuzz bench sample clean regress regress-accept
+.PHONY: demo test asan tsan fuzz bench sample clean regress regress-accept package
 
 demo:
 	cmake --preset release >/dev/null
@@ -33,6 +33,12 @@ bench:
 	cmake --preset release >/dev/null
 	cmake --build --preset release
 	bench/run.sh build/release
+
+# A Debian package, built as a distribution builds (dynamic, PIE, no tests).
+package:
+	cmake --preset package
+	cmake --build --preset package
+	cd build/package && cpack -G DEB
 
 sample:
 	cmake --build --preset release --target mksample

@@ -19,10 +19,11 @@
 #include "driver/status.h"
 #include "helpfile/infile.h"
 #include "helpfile/outfile.h"
+#include "version.h"
 
 namespace ipf {
 
-const char kVersion[] = "ipfconv 1.0\n";
+const char kVersion[] = "ipfconv " IPF_VERSION "\n";
 
 const char kUsage[] =
     "usage: ipfconv INPUT OUTPUT [MODE [FIRST|PATTERN [LAST|HITLIST [WIDTH [MARGIN [STYLE\n"

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "reader/commands.h"
+#include "version.h"
 #include "reader/names.h"
 #include "reader/outputfile.h"
 
@@ -19,7 +20,7 @@ namespace ipfdoc {
 
 namespace {
 
-const char kVersion[] = "ipfdoc 1.0\n";
+const char kVersion[] = "ipfdoc " IPF_VERSION "\n";
 
 const char kUsage[] =
     "usage: ipfdoc COMMAND [OPTIONS] ARGS...\n"

@@ -27,6 +27,7 @@
 
 #include "reader/bookindex.h"
 #include "reader/commands.h"
+#include "version.h"
 #include "reader/epub/zipwriter.h"
 #include "reader/fold.h"
 #include "reader/html/bookpages.h"
@@ -41,7 +42,7 @@ namespace ipfdoc {
 
 namespace {
 
-const char kGenerator[] = "ipfdoc 1.0";
+const char kGenerator[] = "ipfdoc " IPF_VERSION;
 
 std::string basename(const std::string& path) {
   size_t slash = path.find_last_of("/\\");
