@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "reader/commands.h"
-#include "version.h"
 #include "reader/names.h"
 #include "reader/outputfile.h"
+#include "version.h"
 
 namespace ipfdoc {
 

@@ -27,7 +27,6 @@
 
 #include "reader/bookindex.h"
 #include "reader/commands.h"
-#include "version.h"
 #include "reader/epub/zipwriter.h"
 #include "reader/fold.h"
 #include "reader/html/bookpages.h"
@@ -37,6 +36,7 @@
 #include "reader/outputfile.h"
 #include "reader/picture.h"
 #include "reader/png.h"
+#include "version.h"
 
 namespace ipfdoc {
 
