@@ -1,5 +1,5 @@
 # Shortcuts over the CMake presets.
-.PHONY: demo test asan tsan fuzz bench sample clean regress regress-accept package
+.PHONY: demo test asan tsan fuzz bench sample clean regress regress-accept package clang check32
 
 demo:
 	cmake --preset release >/dev/null
@@ -33,6 +33,16 @@ bench:
 	cmake --preset release >/dev/null
 	cmake --build --preset release
 	bench/run.sh build/release
+
+# Everything built by clang as well, and every file compiled for a 32-bit
+# target, both with warnings as errors (a conversion that truncates there).
+clang:
+	cmake --preset clang
+	cmake --build --preset clang
+
+check32:
+	cmake --preset release >/dev/null
+	tests/check32.sh build/release/generated
 
 # A Debian package, built as a distribution builds (dynamic, PIE, no tests).
 package:

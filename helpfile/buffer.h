@@ -15,7 +15,8 @@
 //
 // Each block says in a tag before it how it was made, so the switch may
 // be turned at any time. Under the sanitizers every block comes from the
-// ordinary allocator, so that they see every byte of it.
+// ordinary allocator, so that they see every byte of it; so it does where
+// mmap() has no MAP_POPULATE (Linux's).
 #pragma once
 
 #include <sys/mman.h>
@@ -29,7 +30,13 @@
 
 namespace ipf {
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#ifdef MAP_POPULATE
+constexpr int kPopulate = MAP_POPULATE;
+#else
+constexpr int kPopulate = 0;  // never used: IPF_PREFAULT is 0 without it
+#endif
+
+#if !defined(MAP_POPULATE) || defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define IPF_PREFAULT 0
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
@@ -79,7 +86,7 @@ struct Uninitialised {
     void* block = nullptr;
     uintptr_t mapped = 0;
     if (IPF_PREFAULT && bytes >= kMapped && mappingblocks()) {
-      block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+      block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | kPopulate, -1, 0);
       if (block == MAP_FAILED) throw std::bad_alloc();
       mapped = 1;
     } else {

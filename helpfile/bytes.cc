@@ -20,7 +20,7 @@ const uint8_t* Bytes::tail(uint64_t k) const {
   if (k >= avail_) return kZeros;
   uint64_t from = avail_ > kRun ? avail_ - kRun : 0;
   std::call_once(tail_->made, [&] {
-    tail_->bytes.assign(avail_ - from + kRun, 0);
+    tail_->bytes.assign(size_t(avail_ - from) + kRun, 0);  // at most 2 kRun
     std::copy(data_ + from, data_ + avail_, tail_->bytes.begin());
   });
   return tail_->bytes.data() + (k - from);

@@ -140,12 +140,12 @@ bool InFile::need(uint64_t at, uint64_t n) const {
   const uint64_t first = at / kChunk, end = std::min<uint64_t>(chunks_.size(), (at + n - 1) / kChunk + 1);
   bool read = false;
   for (uint64_t c = first; c < end;) {
-    if (chunks_[c]) {
+    if (chunks_[size_t(c)]) {
       ++c;
       continue;
     }
     uint64_t last = c;
-    while (last < end && !chunks_[last]) chunks_[last++] = true;
+    for (; last < end && !chunks_[size_t(last)]; ++last) chunks_[size_t(last)] = true;
     const uint64_t from = c * kChunk, to = std::min<uint64_t>(size, last * kChunk);
     // A file that shrinks reads as zeros past its new end.
     if (!readat(fd_, text_->bytes + from, from, to - from)) changed_ = true;

@@ -248,7 +248,7 @@ bool decodepicture(const ipf::Bytes& file, uint64_t at, Picture& out, std::strin
       error = "the picture's rows run past the end of the file";
       return false;
     }
-    raw.reserve(rawsize);
+    raw.reserve(size_t(rawsize));
     for (uint64_t k = 0; k < rawsize; ++k) raw.push_back(file.at(data + k));
   } else {
     // u32 size of what follows, u16 bytes per block, then the blocks, each
@@ -265,7 +265,7 @@ bool decodepicture(const ipf::Bytes& file, uint64_t at, Picture& out, std::strin
       error = "the picture's data are too short for " + std::to_string(width) + "x" + std::to_string(height);
       return false;
     }
-    raw.reserve(rawsize);
+    raw.reserve(size_t(rawsize));
     uint64_t p = data + 6;
     while (raw.size() < rawsize) {
       uint32_t size = file.le16(p);
@@ -274,7 +274,7 @@ bool decodepicture(const ipf::Bytes& file, uint64_t at, Picture& out, std::strin
         error = "the picture's blocks run past its data";
         return false;
       }
-      size_t want = std::min<uint64_t>(blocksize, rawsize - raw.size());
+      size_t want = size_t(std::min<uint64_t>(blocksize, rawsize - raw.size()));
       size_t surplus = want == rawsize - raw.size() ? rowsize - 1 : 0;
       if (!block(file, p, size, want, surplus, raw, error)) return false;
       p += size;

@@ -75,7 +75,8 @@ TEST(Book, WordsPastTheDictionaryBlockReadZeros) {
   b.heading(0, "T", b.text().say("alpha omega"));
   ByteString f = b.bytes();
   f.insert(f.end(), 64, uint8_t('x'));  // bytes after the block, whatever it ends
-  const uint32_t dictstart = uint32_t(f[0x4A] | f[0x4B] << 8 | f[0x4C] << 16 | uint32_t(f[0x4D]) << 24);
+  const uint32_t dictstart =
+      uint32_t(f[0x4A]) | uint32_t(f[0x4B]) << 8 | uint32_t(f[0x4C]) << 16 | uint32_t(f[0x4D]) << 24;
   ASSERT_EQ(f[dictstart], 6);  // "alpha" and its length byte
   ASSERT_EQ(f[dictstart + 6], 6);
   f[dictstart + 6] = 40;  // "omega" claims 39 bytes

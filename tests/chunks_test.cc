@@ -58,7 +58,7 @@ TEST(Chunks, ChunksReachTheOutputInOrder) {
       Sandbox box;
       std::string want = box.convert(b, convertargs(0, 40, Settings(s).follow()));
       ASSERT_NE(want.find("Heading 39"), std::string::npos);
-      for (size_t chunk : {1, 2, 7, 40})
+      for (size_t chunk : {size_t(1), size_t(2), size_t(7), size_t(40)})
         for (unsigned threads : {1u, 2u})
           EXPECT_EQ(inchunks(b, 40, chunk, threads, s), want) << style << " " << chunk << " " << threads;
     }
@@ -110,7 +110,7 @@ TEST(Chunks, LongLocalWordListsKeepTheControlCodes) {
     Sandbox box;
     EXPECT_EQ(box.convert(b, convertargs(0, 13, Settings().follow(follow))), want) << "follow " << follow;
   }
-  for (size_t chunk : {1, 2, 13})
+  for (size_t chunk : {size_t(1), size_t(2), size_t(13)})
     for (unsigned threads : {1u, 2u}) EXPECT_EQ(inchunks(b, 13, chunk, threads), want);
 }
 

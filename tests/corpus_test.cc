@@ -33,7 +33,7 @@ size_t headcount(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   unsigned char h[10] = {};
   in.read(reinterpret_cast<char*>(h), 10);
-  return h[8] | h[9] << 8;
+  return size_t(h[8]) | size_t(h[9]) << 8;
 }
 
 class Corpus : public ::testing::Test {

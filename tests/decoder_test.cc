@@ -78,7 +78,7 @@ TEST(Decoder, BlanksAndUnformattedText) {
 TEST(Decoder, WordsOfEveryLength) {
   // Words are copied in 16-byte steps: lengths around the steps, and the
   // longest word there can be, each whole and in order.
-  for (size_t len : {1, 15, 16, 17, 31, 32, 33, 200, 254}) {
+  for (size_t len : {1u, 15u, 16u, 17u, 31u, 32u, 33u, 200u, 254u}) {
     std::string a(len, 'a'), b(len, 'b');
     BookBuilder book;
     book.heading(0, "T", book.text().say(a + " " + b + " c"));
@@ -337,7 +337,7 @@ TEST(Decoder, LongBlankLinesAreNotWrittenAhead) {
 // Lines around the 1 KiB that the fast path writes in fixed steps, and
 // past it: the same bytes whichever way they go.
 TEST(Decoder, LinesAroundOneKibibyte) {
-  for (size_t n : {1022, 1023, 1024, 1025, 1500, 4000}) {
+  for (size_t n : {1022u, 1023u, 1024u, 1025u, 1500u, 4000u}) {
     BookBuilder b;
     TextBuilder t = b.text();
     std::string want;  // words of up to 99 letters joined by blanks, n bytes in all

@@ -3,7 +3,9 @@
 // that are links. Each ends in a clean status, never a signal.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#ifdef __GLIBC__
 #include <malloc.h>
+#endif
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -67,7 +69,10 @@ TEST(Hostile, FileSizeLimitIsAFailedWrite) {
   }
 }
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// The memory limits are measured from /proc and the heap handed back with
+// glibc's malloc_trim(): Linux only.
+#if !defined(__linux__) || !defined(__GLIBC__) || defined(__SANITIZE_ADDRESS__) || \
+    defined(__SANITIZE_THREAD__)
 #define IPF_ADDRESS_LIMIT_WORKS 0
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
@@ -84,7 +89,9 @@ TEST(Hostile, FileSizeLimitIsAFailedWrite) {
 // any limit.
 int withmemory(rlim_t extra, const std::function<int()>& f) {
   return inchild([&] {
+#ifdef __GLIBC__
     malloc_trim(0);
+#endif
     FILE* file = std::fopen("/proc/self/statm", "r");
     unsigned long pages = 0;
     if (!file || std::fscanf(file, "%lu", &pages) != 1) return 99;
@@ -104,7 +111,7 @@ TEST(Hostile, OutOfMemoryEndsCleanly) {
   Sandbox box;
   std::string in = box.write("in.inf", bigbook().bytes());
   int failures = 0;
-  for (rlim_t extra : {0, 1, 2, 4, 8, 16, 32, 64}) {
+  for (rlim_t extra : {0u, 1u, 2u, 4u, 8u, 16u, 32u, 64u}) {
     int status = withmemory(extra, [&] { return box.run({in, box.path("out.txt")}); });
     EXPECT_TRUE(status == 0 || status == 2 || status == 63) << extra << " MiB: status " << status;
     EXPECT_EQ(box.exists("out.&&&"), status == 0) << extra;
@@ -135,7 +142,7 @@ TEST(Hostile, IpfdocOutOfMemoryEndsCleanly) {
       {"text", in}, {"search", "-c", "gamma delta", in}, {"html", "-o", box.path("site"), in}};
   for (const std::vector<std::string>& command : commands) {
     int failures = 0;
-    for (rlim_t limit : {6, 7, 8, 10, 12, 16, 24, 32, 64}) {
+    for (rlim_t limit : {6u, 7u, 8u, 10u, 12u, 16u, 24u, 32u, 64u}) {
       int status = inchild([&] {
         struct rlimit l = {limit << 20, limit << 20};
         setrlimit(RLIMIT_AS, &l);

@@ -38,7 +38,7 @@ TEST(InFile, TextHoldsWhatTheReadersAddress) {
   const ipf::Bytes file(second.data(), second.size(), second.size());
   for (const ipf::Span& s : ipf::textspans(file))
     for (uint64_t k = s.at; k < s.at + s.size && k < second.size(); ++k)
-      ASSERT_EQ(got.at(k), second[k]) << "byte " << k;
+      ASSERT_EQ(got.at(k), second[size_t(k)]) << "byte " << k;
   EXPECT_EQ(got.at(second.size() - 1), 0) << "the picture";
   const ipf::Book book = ipf::loadbook(file, ipf::Parts::Words);
   const uint64_t record = book.sectionat(0);

@@ -116,7 +116,7 @@ TEST(Run, SignatureIsByte3Only) {
     BookBuilder b = smallbook();
     b.signature = sig;
     ByteString bytes = b.bytes();
-    for (int k : {0, 1, 2, 4, 5, 6, 7}) bytes[k] = 0xEE;
+    for (size_t k : {0u, 1u, 2u, 4u, 5u, 6u, 7u}) bytes[k] = 0xEE;
     Sandbox box;
     std::string in = box.write("in.inf", bytes);
     EXPECT_EQ(box.run({in, box.path("toc.txt"), "1"}), 0);

@@ -125,7 +125,7 @@ class Window {
     // byte of a no-break space.
     static constexpr auto kMay = [] {
       std::array<bool, 256> may{};
-      for (unsigned char c : {' ', '\t', '\n', '\r', '\xC2'}) may[c] = true;
+      for (char c : {' ', '\t', '\n', '\r', '\xC2'}) may[static_cast<unsigned char>(c)] = true;
       return may;
     }();
     const bool utf8 = !standins_;

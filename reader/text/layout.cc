@@ -69,10 +69,14 @@ size_t cells(std::string_view utf8) {
   return n;
 }
 
+// The right edge of unbounded lines: past any line (a line never runs
+// past a megabyte), with room to add to on a 32-bit size_t.
+constexpr size_t kNoEdge = size_t(1) << (sizeof(size_t) > 4 ? 40 : 30);
+
 Layout::Layout(const ipf::Book& book, const Dictionary& words, size_t width, Cells cells)
     : reader_(book),
       words_(words),
-      width_(width == kUnbounded ? size_t(1) << 40 : std::max<size_t>(width, 10)),
+      width_(width == kUnbounded ? kNoEdge : std::max<size_t>(width, 10)),
       aligned_(width != kUnbounded),
       measure_(cells) {
   reader_.openlinks(aligned_);
