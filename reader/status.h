@@ -38,7 +38,8 @@ inline const char kNotReplaced[] = "is not a regular file: not replaced";
 inline const char kHardLinks[] = "has other names (hard links): not written through them";
 inline const char kIsFolder[] = "is a folder";
 inline const char kSymbolicLink[] = "is a symbolic link: not written through it";
-inline const char kNotSeekable[] = "is not a regular file: an EPUB, a zip archive, is written to one";
+inline const char kNotSeekable[] =
+    "is not a regular file open for writing in place: an EPUB, a zip archive, is written to one";
 
 inline std::string damaged(size_t problems) {
   return "damaged: " + std::to_string(problems) + (problems == 1 ? " problem" : " problems") +

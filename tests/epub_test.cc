@@ -168,6 +168,15 @@ TEST(Epub, NotesHiddenPagesAndOtherBooks) {
                        "<itemref idref=\"h3\" linear=\"no\"/>\n<itemref idref=\"h4\" linear=\"no\"/>\n"
                        "<itemref idref=\"index\"/>\n"))
       << opf;
+  // Each page off the reading path is reached by a link: the hidden
+  // heading's from the text, the footnote's, whose note is on the page,
+  // from the navigation's hidden list.
+  for (size_t at = opf.find(" linear=\"no\""); at != std::string::npos;
+       at = opf.find(" linear=\"no\"", at + 1)) {
+    const size_t id = opf.rfind("idref=\"", at) + 7;
+    const std::string page = opf.substr(id, opf.find('"', id) - id) + ".xhtml";
+    EXPECT_TRUE(contains(nav, "href=\"" + page + "\"")) << page;
+  }
   EXPECT_TRUE(contains(opf, "<dc:title>Guide</dc:title>"));
   EXPECT_TRUE(contains(opf, "<dc:identifier id=\"uid\">urn:uuid:"));
 }

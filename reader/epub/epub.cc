@@ -14,6 +14,7 @@
 // Each entry goes to the archive as it is made, a page in pieces when it
 // is long; the package document, which lists them all, comes last. The
 // same book gives the same archive: fixed times, order and identifier.
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -57,11 +58,11 @@ std::string epubname(const std::string& path) {
   return (name.empty() ? "book" : name) + ".epub";
 }
 
-// A stable identifier of the book's bytes: a UUID of the custom kind
-// (version 8) made of two 64-bit FNV-1a hashes of the file, which tell
-// books apart, not guard them.
-std::string bookuuid(const ipf::Bytes& file) {
-  uint64_t a = 0xcbf29ce484222325u, b = 0x84222325cbf29ce4u;
+// A stable identifier of the book's bytes, read in `codepage`: a UUID of
+// the custom kind (version 8) made of two 64-bit FNV-1a hashes of the
+// file, which tell books apart, not guard them.
+std::string bookuuid(const ipf::Bytes& file, int codepage) {
+  uint64_t a = 0xcbf29ce484222325u ^ uint64_t(codepage), b = 0x84222325cbf29ce4u ^ uint64_t(codepage);
   for (uint64_t at = 0; at < file.size(); at += ipf::Bytes::kRun) {
     const size_t n = size_t(std::min<uint64_t>(ipf::Bytes::kRun, file.size() - at));
     const uint8_t* p = file.run(at, n);
@@ -287,7 +288,9 @@ void Ebook::external(uint8_t other, const std::string&, std::string& name) {
 }
 
 // The navigation document: the contents (the headings that have a place
-// there, as nested lists) and the landmarks.
+// there, as nested lists), the landmarks, and, hidden, the pages off the
+// reading path (footnotes, hidden headings), so that each is reached by
+// a link even where none of the book's leads to it.
 std::string Ebook::nav(const std::string& title, bool index) {
   const ipf::Book& book = b_.open->book;
   std::string out = xhtmlhead("Contents", lang_, rtl_) + "<body>\n<nav epub:type=\"toc\" id=\"toc\">\n<h1>" +
@@ -323,7 +326,15 @@ std::string Ebook::nav(const std::string& title, bool index) {
     out += "<li><a epub:type=\"bodymatter\" href=\"" + b_.href(uint32_t(start)) + "\">" +
            htmlescape(b_.bare(uint32_t(start))) + "</a></li>\n";
   if (index) out += "<li><a epub:type=\"index\" href=\"book-index.xhtml\">Index</a></li>\n";
-  return out + "</ol>\n</nav>\n</body>\n</html>\n";
+  out += "</ol>\n</nav>\n";
+  std::string others;
+  for (uint32_t i = 0; i < book.headcount(); i = b_.ends[i])
+    if (haspage(book, i) && !b_.onpath(i))
+      others += "<li><a href=\"" + b_.pagefile(i) + "\">" + htmlescape(b_.bare(i)) + "</a></li>\n";
+  if (!others.empty())
+    out += "<section id=\"others\" hidden=\"hidden\">\n<h2>Other pages</h2>\n<ol>\n" + others +
+           "</ol>\n</section>\n";
+  return out + "</body>\n</html>\n";
 }
 
 std::string Ebook::indexpage(const std::vector<IndexEntry>& entries) {
@@ -343,14 +354,15 @@ std::string Ebook::package(const std::string& title, bool index) {
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<package xmlns=\"http://www.idpf.org/2007/opf\" "
       "version=\"3.0\" unique-identifier=\"uid\">\n<metadata "
       "xmlns:dc=\"http://purl.org/dc/elements/1.1/\">\n<dc:identifier id=\"uid\">urn:uuid:" +
-      bookuuid(book.file()) + "</dc:identifier>\n<dc:title>" + htmlescape(title) +
+      bookuuid(book.file(), b_.open->codepagenumber) + "</dc:identifier>\n<dc:title>" + htmlescape(title) +
       "</dc:title>\n<dc:language>" + (lang_.empty() ? "und" : lang_) +
       "</dc:language>\n<meta property=\"dcterms:modified\">" + modified(b_.open->path) +
       "</meta>\n<meta name=\"generator\" content=\"" + kGenerator +
       "\"/>\n</metadata>\n<manifest>\n"
       "<item id=\"nav\" href=\"nav.xhtml\" media-type=\"application/xhtml+xml\" properties=\"nav\"/>\n"
       "<item id=\"css\" href=\"book.css\" media-type=\"text/css\"/>\n";
-  std::string spine = "<spine>\n<itemref idref=\"nav\"/>\n";
+  std::string spine = std::string("<spine") + (rtl_ ? " page-progression-direction=\"rtl\"" : "") +
+                      ">\n<itemref idref=\"nav\"/>\n";
   for (uint32_t i = 0; i < book.headcount(); i = b_.ends[i]) {
     if (!haspage(book, i)) continue;
     const std::string id = "h" + std::to_string(i + 1);
@@ -376,11 +388,14 @@ int epub(const std::vector<std::string>& paths, const std::string& output, int c
   }
   // -o names the file of one book; else the EPUBs go into the folder it
   // names, or the current one, by the books' names.
+  // A name that ends in '/' is a folder, made when missing.
   struct stat info;
-  const bool tofile =
-      paths.size() == 1 && !output.empty() && !(stat(output.c_str(), &info) == 0 && S_ISDIR(info.st_mode));
+  const bool tofile = paths.size() == 1 && !output.empty() && output.back() != '/' &&
+                      !(stat(output.c_str(), &info) == 0 && S_ISDIR(info.st_mode));
   std::string folder = output.empty() ? "." : output;
   if (!tofile && !output.empty()) {
+    // Made with its parents. Each EPUB then takes its name by a rename,
+    // which replaces what is at the name and writes through no link.
     Folder made;
     std::string error;
     if (!made.make(folder, error)) {
@@ -420,7 +435,10 @@ int epub(const std::vector<std::string>& paths, const std::string& output, int c
       status = kTrouble;
       continue;
     }
-    if (fseeko(out.stream(), 0, SEEK_CUR) != 0) {
+    // A file open for appending (a shell's >>) would take every write at
+    // its end, the entries' headers too.
+    const int flags = fcntl(fileno(out.stream()), F_GETFL);
+    if (fseeko(out.stream(), 0, SEEK_CUR) != 0 || flags < 0 || (flags & O_APPEND)) {
       out.abandon();
       messages.add(target, say::kNotSeekable);
       status = kTrouble;

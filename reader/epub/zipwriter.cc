@@ -15,6 +15,11 @@ namespace {
 constexpr size_t kHold = size_t(1) << 20;
 // Deflate's output is handed to minizip in pieces of this size.
 constexpr size_t kPiece = size_t(64) << 10;
+// The zip format's limits without its zip64 records: entries, and the
+// sizes and offsets of 32 bits.
+constexpr uint32_t kMaxEntries = 0xFFFE;  // 0xFFFF in the count means zip64
+constexpr uint64_t kMaxSize = 0xFFFFFFFF;
+const char kTooBig[] = "too large for a zip archive (65,534 files and 4 GB at most)";
 
 ZipWriter* writer(voidpf stream) { return static_cast<ZipWriter*>(stream); }
 
@@ -38,6 +43,7 @@ bool writeat(int fd, const char* bytes, size_t n, uint64_t offset) {
   while (n > 0) {
     const ssize_t w = pwrite(fd, bytes, n, off_t(offset));
     if (w < 0 && errno == EINTR) continue;
+    if (w == 0) errno = EIO;
     if (w <= 0) return false;
     bytes += w;
     n -= size_t(w);
@@ -109,8 +115,18 @@ bool ZipWriter::check(int result, const char* what) {
   return false;
 }
 
+bool ZipWriter::withinlimits() {
+  if (entries_ < kMaxEntries && at_ < kMaxSize && size_ < kMaxSize && at_ - entrystart_ < kMaxSize)
+    return true;
+  if (error_.empty()) error_ = kTooBig;
+  return false;
+}
+
 bool ZipWriter::begin(const std::string& name, bool compress) {
   if (!error_.empty()) return false;
+  entrystart_ = at_;
+  if (!withinlimits()) return false;
+  ++entries_;
   // One time for every entry, the earliest a zip holds (1980-01-01), so
   // that the same book makes the same archive.
   zip_fileinfo info{};
@@ -126,18 +142,18 @@ bool ZipWriter::begin(const std::string& name, bool compress) {
 }
 
 // Runs deflate over its input and hands its output to minizip.
-bool ZipWriter::deflated(int flush) {
+bool ZipWriter::deflated(int mode) {
   for (;;) {
     out_.resize(kPiece);
     deflate_.next_out = reinterpret_cast<Bytef*>(out_.data());
     deflate_.avail_out = uInt(out_.size());
-    const int result = deflate(&deflate_, flush);
+    const int result = deflate(&deflate_, mode);
     if (result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR)
       return check(ZIP_INTERNALERROR, "deflate");
     const size_t made = out_.size() - deflate_.avail_out;
     if (made && !check(zipWriteInFileInZip(zip_, out_.data(), unsigned(made)), "write")) return false;
     // Done when deflate had room to spare, or, at the end, when it ended.
-    if (flush == Z_FINISH ? result == Z_STREAM_END : deflate_.avail_out != 0) return true;
+    if (mode == Z_FINISH ? result == Z_STREAM_END : deflate_.avail_out != 0) return true;
   }
 }
 
@@ -148,6 +164,7 @@ bool ZipWriter::write(const std::string& bytes) {
     const Bytef* p = reinterpret_cast<const Bytef*>(bytes.data() + at);
     crc_ = uint32_t(crc32(crc_, p, n));
     size_ += n;
+    if (!withinlimits()) return false;
     if (deflating_) {
       deflate_.next_in = const_cast<Bytef*>(p);
       deflate_.avail_in = n;
@@ -163,14 +180,19 @@ bool ZipWriter::write(const std::string& bytes) {
 bool ZipWriter::end() {
   if (!error_.empty()) return false;
   if (deflating_ && !deflated(Z_FINISH)) return false;
-  return check(zipCloseFileInZipRaw64(zip_, size_, crc_), "end an entry");
+  return withinlimits() && check(zipCloseFileInZipRaw64(zip_, size_, crc_), "end an entry");
 }
 
 bool ZipWriter::finish() {
   if (!error_.empty()) return false;
   void* zip = zip_;
   zip_ = nullptr;
-  return check(zipClose(zip, nullptr), "write the directory") && flush();
+  if (!check(zipClose(zip, nullptr), "write the directory") || !flush()) return false;
+  // The directory's end must be within the limits too; a file shared with
+  // what runs after (a shell's redirection) goes on after the archive.
+  if (at_ >= kMaxSize) error_ = kTooBig;
+  if (error_.empty() && lseek(fd_, off_t(at_), SEEK_SET) < 0) error_ = std::strerror(errno);
+  return error_.empty();
 }
 
 }  // namespace ipfdoc

@@ -1,7 +1,10 @@
 // A zip archive written entry by entry into an open file, through
 // minizip. Each entry's bytes go through deflate to the file as they
-// come, so that no entry is held whole. The archive is the same for the
-// same entries: every entry has one fixed time and no extra fields.
+// come: what is held is a megabyte of the archive at most. The archive is
+// the same for the same entries: every entry has one fixed time and no
+// extra fields. It stays within the zip format's plain limits (65,534
+// entries, 4 GB): an archive that would pass them is a failure, as the
+// minizip here writes no zip64 records.
 #pragma once
 
 #include <zlib.h>
@@ -27,7 +30,8 @@ class ZipWriter {
   bool begin(const std::string& name, bool compress = true);
   bool write(const std::string& bytes);
   bool end();
-  // Writes the central directory and what is still held.
+  // Writes the central directory and what is still held, and leaves the
+  // file's offset at the archive's end.
   bool finish();
   const std::string& error() const { return error_; }
 
@@ -38,7 +42,8 @@ class ZipWriter {
 
  private:
   bool check(int result, const char* what);
-  bool deflated(int flush);
+  bool deflated(int mode);
+  bool withinlimits();
   bool flush();
 
   int fd_;
@@ -56,7 +61,9 @@ class ZipWriter {
   z_stream deflate_{};
   bool deflating_ = false;  // the entry being written is deflated
   uint32_t crc_ = 0;
-  uint64_t size_ = 0;
+  uint64_t size_ = 0;        // of the entry, as it was given
+  uint64_t entrystart_ = 0;  // where its header is
+  uint32_t entries_ = 0;
   std::string out_;  // deflate's output, for minizip
   std::string error_;
 };
