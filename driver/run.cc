@@ -1,10 +1,5 @@
 #include "driver/run.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -19,6 +14,7 @@
 #include "driver/status.h"
 #include "helpfile/infile.h"
 #include "helpfile/outfile.h"
+#include "os/os.h"
 #include "version.h"
 
 namespace ipf {
@@ -66,9 +62,8 @@ namespace {
 
 // True when both paths name one existing file, however they are spelled.
 bool samefile(const std::string& a, const std::string& b) {
-  struct stat sa, sb;
-  return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-         sa.st_ino == sb.st_ino;
+  os::Info sa, sb;
+  return os::stat(a, sa) && os::stat(b, sb) && sa.samefile(sb);
 }
 
 // Every conversion but the paged one ends in the completion marker.
@@ -81,11 +76,11 @@ using ListFile = std::unique_ptr<std::FILE, CloseFile>;
 
 // The list of a batch search, read line by line; not a folder.
 ListFile openlist(const char* path) {
-  int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  int fd = os::openread(path);
   if (fd < 0) return nullptr;
-  struct stat info;
-  std::FILE* f = fstat(fd, &info) == 0 && !S_ISDIR(info.st_mode) ? fdopen(fd, "rb") : nullptr;
-  if (!f) ::close(fd);
+  os::Info info;
+  std::FILE* f = os::fstat(fd, info) && info.kind != os::Kind::Folder ? os::streamof(fd, "rb") : nullptr;
+  if (!f) os::close(fd);
   return ListFile(f);
 }
 
@@ -132,8 +127,8 @@ int run(int argc, const char* const* argv) {
   }
   // A reader that went away, or a file-size limit, is a failed write like
   // any other, not a reason to die.
-  std::signal(SIGPIPE, SIG_IGN);
-  std::signal(SIGXFSZ, SIG_IGN);
+  os::survivebrokenpipe();
+  os::survivesizelimit();
   try {
     return runfiles(readcommand(argc, argv));
   } catch (const std::bad_alloc&) {

@@ -16,10 +16,8 @@
 // Each block says in a tag before it how it was made, so the switch may
 // be turned at any time. Under the sanitizers every block comes from the
 // ordinary allocator, so that they see every byte of it; so it does where
-// mmap() has no MAP_POPULATE (Linux's).
+// the system gives no memory with its pages present.
 #pragma once
-
-#include <sys/mman.h>
 
 #include <atomic>
 #include <cstddef>
@@ -28,15 +26,11 @@
 #include <utility>
 #include <vector>
 
+#include "os/os.h"
+
 namespace ipf {
 
-#ifdef MAP_POPULATE
-constexpr int kPopulate = MAP_POPULATE;
-#else
-constexpr int kPopulate = 0;  // never used: IPF_PREFAULT is 0 without it
-#endif
-
-#if !defined(MAP_POPULATE) || defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define IPF_PREFAULT 0
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
@@ -85,20 +79,17 @@ struct Uninitialised {
     const size_t bytes = n * sizeof(T) + kTag;
     void* block = nullptr;
     uintptr_t mapped = 0;
-    if (IPF_PREFAULT && bytes >= kMapped && mappingblocks()) {
-      block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | kPopulate, -1, 0);
-      if (block == MAP_FAILED) throw std::bad_alloc();
+    if (IPF_PREFAULT && bytes >= kMapped && mappingblocks() && (block = os::prefaulted(bytes)))
       mapped = 1;
-    } else {
+    else
       block = ::operator new(bytes);
-    }
     *static_cast<uintptr_t*>(block) = mapped;
     return reinterpret_cast<T*>(static_cast<char*>(block) + kTag);
   }
   void deallocate(T* p, size_t n) {
     void* block = reinterpret_cast<char*>(p) - kTag;
     if (*static_cast<uintptr_t*>(block))
-      munmap(block, n * sizeof(T) + kTag);
+      os::releaseprefaulted(block, n * sizeof(T) + kTag);
     else
       ::operator delete(block);
   }

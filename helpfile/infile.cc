@@ -1,17 +1,12 @@
 #include "helpfile/infile.h"
 
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
 #include "helpfile/book.h"
+#include "os/os.h"
 
 namespace ipf {
 
@@ -20,19 +15,6 @@ namespace {
 constexpr uint64_t kReadWhole = uint64_t(64) << 20;
 // Hold::Text reads in chunks of this size, at multiples of it.
 constexpr uint64_t kChunk = uint64_t(64) << 10;
-
-// Reads n bytes at `at`; false when the file gives fewer.
-bool readat(int fd, uint8_t* to, uint64_t at, uint64_t n) {
-  while (n > 0) {
-    ssize_t got = ::pread(fd, to, size_t(n), off_t(at));
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return false;
-    to += got;
-    at += uint64_t(got);
-    n -= uint64_t(got);
-  }
-  return true;
-}
 
 TextBuffer& threadtextbuffer() {
   thread_local TextBuffer buffer;
@@ -57,42 +39,31 @@ InFile::~InFile() { close(); }
 bool InFile::open(const std::string& path, Accept accept, Hold hold) {
   close();
   changed_ = false;
-  int flags = O_RDONLY | O_CLOEXEC | (accept == Accept::Regular ? O_NONBLOCK : 0);
-  int fd = ::open(path.c_str(), flags);
+  int fd = os::openread(path, accept != Accept::Regular);
   if (fd < 0) return false;
-  struct stat info;
-  bool ok = fstat(fd, &info) == 0 && !S_ISDIR(info.st_mode);
-  bool regular = ok && S_ISREG(info.st_mode);
+  os::Info info;
+  bool ok = os::fstat(fd, info) && info.kind != os::Kind::Folder;
+  bool regular = ok && info.kind == os::Kind::Regular;
   try {
-    if (regular && hold == Hold::Text && uint64_t(info.st_size) <= kReadWhole)
-      ok = opentext(fd, uint64_t(info.st_size));
+    if (regular && hold == Hold::Text && info.size <= kReadWhole)
+      ok = opentext(fd, info.size);
     else if (regular)
-      ok = openregular(fd, uint64_t(info.st_size));
+      ok = openregular(fd, info.size);
     else
       ok = ok && accept == Accept::Any && openstream(fd);
   } catch (const std::bad_alloc&) {
     ok = false;  // a book too large to hold
   }
-  if (fd != fd_) ::close(fd);
+  if (fd != fd_) os::close(fd);
   if (!ok) close();
   open_ = ok;
   return ok;
 }
 
 bool InFile::openregular(int fd, uint64_t size) {
-  if (size > 0 && size <= SIZE_MAX) {
-    void* map = mmap(nullptr, size_t(size), PROT_READ, MAP_PRIVATE, fd, 0);
-    if (map != MAP_FAILED) {
-      map_ = map;
-      mapsize_ = size_t(size);
-      guard_ = std::make_unique<MapGuard>(map, mapsize_);
-      if (guard_->watching()) {
-        bytes_ = Bytes(static_cast<const uint8_t*>(map), mapsize_, mapsize_);
-        return true;
-      }
-      // Unwatched, a shrinking file would end the process: read it instead.
-      close();
-    }
+  if (size > 0 && size <= SIZE_MAX && map_.open(fd, size_t(size))) {
+    bytes_ = Bytes(map_.data(), size_t(size), size_t(size));
+    return true;
   }
   return readwhole(fd, size);
 }
@@ -148,7 +119,7 @@ bool InFile::need(uint64_t at, uint64_t n) const {
     for (; last < end && !chunks_[size_t(last)]; ++last) chunks_[size_t(last)] = true;
     const uint64_t from = c * kChunk, to = std::min<uint64_t>(size, last * kChunk);
     // A file that shrinks reads as zeros past its new end.
-    if (!readat(fd_, text_->bytes + from, from, to - from)) changed_ = true;
+    if (!os::readat(fd_, text_->bytes + from, size_t(to - from), from)) changed_ = true;
     read = true;
     c = last;
   }
@@ -178,8 +149,7 @@ bool InFile::readinto(int fd, uint64_t upto) {
   while (used < upto) {
     size_t want = size_t(std::min<uint64_t>(upto - used, std::max<size_t>(used, 1 << 16)));
     data_.resize(used + want);
-    ssize_t got = ::read(fd, data_.data() + used, want);
-    if (got < 0 && errno == EINTR) continue;
+    long got = os::readsome(fd, data_.data() + used, want);
     if (got < 0) {
       data_.resize(used);
       return false;
@@ -213,11 +183,9 @@ void InFile::close() {
     owntext_.reset();
     chunks_.clear();
   }
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0) os::close(fd_);
   fd_ = -1;
-  guard_.reset();
-  if (map_) munmap(map_, mapsize_);
-  map_ = nullptr;
+  map_.close();
   data_.clear();
   data_.shrink_to_fit();
   bytes_ = Bytes();

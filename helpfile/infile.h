@@ -17,7 +17,7 @@
 #include "helpfile/book.h"
 #include "helpfile/buffer.h"
 #include "helpfile/bytes.h"
-#include "helpfile/mapguard.h"
+#include "os/os.h"
 
 namespace ipf {
 
@@ -83,7 +83,7 @@ class InFile : public Fetcher {
   const Bytes& bytes() const { return bytes_; }
   // The file shrank while it was mapped: some of what was read is zeros.
   // Still answers after close(), until the next open().
-  bool changed() const { return changed_ || (guard_ && guard_->changed()); }
+  bool changed() const { return changed_ || map_.changed(); }
 
  private:
   bool openregular(int fd, uint64_t size);
@@ -99,9 +99,7 @@ class InFile : public Fetcher {
   TextBuffer* text_ = nullptr;
   std::unique_ptr<TextBuffer> owntext_;
   mutable std::vector<bool> chunks_;
-  void* map_ = nullptr;
-  size_t mapsize_ = 0;
-  std::unique_ptr<MapGuard> guard_;
+  os::Mapping map_;
   Bytes bytes_;
   bool open_ = false;
   mutable bool changed_ = false;

@@ -1,9 +1,9 @@
 #include "helpfile/outfile.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstring>
+
+#include "os/os.h"
 
 namespace ipf {
 
@@ -23,9 +23,9 @@ bool OutFile::open(const std::string& path) {
   close();
   failed_ = false;
   written_ = 0;
-  file_ = std::fopen(path.c_str(), "wb");
-  struct stat info;
-  regular_ = file_ && fstat(fileno(file_), &info) == 0 && S_ISREG(info.st_mode);
+  file_ = os::createstream(path);
+  os::Info info;
+  regular_ = file_ && os::fstat(os::fileof(file_), info) && info.kind == os::Kind::Regular;
   if (file_) std::setvbuf(file_, nullptr, _IONBF, 0);
   // The buffer is made when the first bytes come: a conversion in chunks
   // hands its own buffers on and never needs it.

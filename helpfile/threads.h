@@ -15,8 +15,4 @@ using ThreadStarter = std::function<std::thread(std::function<void()> work)>;
 
 inline std::thread startthread(std::function<void()> work) { return std::thread(std::move(work)); }
 
-// The processors this process may run on: fewer than the machine has when
-// its affinity was narrowed (taskset, a container's CPU set).
-unsigned processors();
-
 }  // namespace ipf

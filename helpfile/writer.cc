@@ -1,33 +1,11 @@
 #include "helpfile/writer.h"
 
-#include <sys/uio.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <exception>
 
+#include "os/os.h"
+
 namespace ipf {
-
-namespace {
-
-// Writes the byte ranges in order, through short writes and interruptions.
-bool writeall(int fd, iovec* iov, int count) {
-  while (count > 0) {
-    ssize_t got = ::writev(fd, iov, count);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return false;
-    size_t done = size_t(got);
-    for (; count > 0 && done >= iov->iov_len; ++iov, --count) done -= iov->iov_len;
-    if (count > 0) {
-      iov->iov_base = static_cast<char*>(iov->iov_base) + done;
-      iov->iov_len -= done;
-    }
-  }
-  return true;
-}
-
-}  // namespace
 
 size_t Writer::blockbytes(uint64_t offset, size_t have) {
   const size_t want = kBlock - size_t(offset % kBlock);
@@ -38,7 +16,7 @@ bool Writer::post(std::FILE* file, Buffer& buf, size_t n) {
   std::unique_lock<std::mutex> lock(mutex_);
   if (!thread_.joinable() && !onthespot_) {
     quit_ = false;
-    onthespot_ = processors() < 2;
+    onthespot_ = os::processors() < 2;
     if (!onthespot_) {
       try {
         thread_ = start_([this] { loop(); });
@@ -127,19 +105,19 @@ bool Writer::writeheld(bool all) {
   for (const Held& h : held_) have += h.size;
   const size_t n = all || held_.size() > kHeld ? have : blockbytes(offset_, have);
   if (n == 0) return true;
-  iovec iov[kHeld + 1];
+  os::Piece pieces[kHeld + 1];
   int count = 0;
   size_t left = n;
   for (Held& h : held_) {
     size_t k = std::min(h.size, left);
-    iov[count++] = iovec{h.buf.data() + h.from, k};
+    pieces[count++] = os::Piece{h.buf.data() + h.from, k};
     h.from += k;
     h.size -= k;
     left -= k;
     if (left == 0) break;
   }
   offset_ += n;
-  return writeall(fileno(file_), iov, count);
+  return os::writepieces(os::fileof(file_), pieces, count);
 }
 
 void Writer::release() {

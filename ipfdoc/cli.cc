@@ -1,7 +1,6 @@
 #include "ipfdoc/cli.h"
 
 #include <getopt.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -11,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "os/os.h"
 #include "reader/commands.h"
 #include "reader/names.h"
 #include "reader/outputfile.h"
@@ -138,13 +138,15 @@ void searchedbooks(const std::string& path, std::vector<FileId>& inputs) {
   namespace fs = std::filesystem;
   FileId id;
   std::error_code ec;
-  if (!fs::is_directory(path, ec)) {
+  const fs::path folder = fs::u8path(path);
+  if (!fs::is_directory(folder, ec)) {
     if (regularfileid(path, id)) inputs.push_back(id);
     return;
   }
-  for (fs::recursive_directory_iterator it(path, fs::directory_options::skip_permission_denied, ec), end;
+  for (fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec), end;
        !ec && it != end; it.increment(ec))
-    if (ishelpfilename(it->path().string()) && regularfileid(it->path().string(), id)) inputs.push_back(id);
+    if (ishelpfilename(it->path().u8string()) && regularfileid(it->path().u8string(), id))
+      inputs.push_back(id);
 }
 
 // Whether terminal codes go to `to` (null for a file of -o): --color=WHEN
@@ -153,7 +155,7 @@ void searchedbooks(const std::string& path, std::vector<FileId>& inputs) {
 bool colours(const std::string& when, std::FILE* to) {
   if (when != "auto") return when == "always";
   const char* no = std::getenv("NO_COLOR");
-  return to && isatty(fileno(to)) && (!no || !*no);
+  return ipf::os::isterminal(to) && (!no || !*no);
 }
 
 }  // namespace
@@ -343,7 +345,7 @@ int runcli(int argc, char** argv, std::FILE* out, std::FILE* err) {
   }
   // The stored bytes of a code page may be taken for control codes by a
   // terminal (0x1B, or 0x9B on a terminal of eight bits).
-  if (istext && s.text.raw && isatty(fileno(target)))
+  if (istext && s.text.raw && ipf::os::isterminal(target))
     return fail(
         "--raw writes the book's stored bytes, which a terminal may take for control codes: "
         "give -o FILE or a pipe");

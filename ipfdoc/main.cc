@@ -1,10 +1,10 @@
-#include <csignal>
-
 #include "ipfdoc/cli.h"
+#include "os/os.h"
 
 int main(int argc, char** argv) {
+  ipf::os::Arguments args(argc, argv);
   // A file past the size limit is a failed write, reported and cleaned up
   // as any other, not a signal that ends the run.
-  std::signal(SIGXFSZ, SIG_IGN);
-  return ipfdoc::runcli(argc, argv, stdout, stderr);
+  ipf::os::survivesizelimit();
+  return ipfdoc::runcli(args.count(), args.values(), stdout, stderr);
 }

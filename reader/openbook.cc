@@ -1,13 +1,10 @@
 #include "reader/openbook.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <map>
 
+#include "os/os.h"
 #include "reader/status.h"
 #include "reader/survey.h"
 
@@ -36,11 +33,11 @@ std::shared_ptr<CodePage> pageconverter(int number) {
 // Whether a file whose size reads as 0 gives bytes all the same, as the
 // files of /proc do.
 bool readsany(const std::string& path) {
-  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  int fd = ipf::os::openread(path, false);
   if (fd < 0) return false;
   char c;
-  bool any = read(fd, &c, 1) == 1;
-  close(fd);
+  bool any = ipf::os::readsome(fd, &c, 1) == 1;
+  ipf::os::close(fd);
   return any;
 }
 
@@ -66,12 +63,12 @@ bool reportdamage(const OpenBook& b, Messages& messages, bool sections) {
 
 std::unique_ptr<OpenBook> openbook(const std::string& path, int codepage, std::string& error,
                                    ipf::InFile::Hold hold) {
-  struct stat info;
-  if (stat(path.c_str(), &info) != 0) {
+  ipf::os::Info info;
+  if (!ipf::os::stat(path, info)) {
     error = std::strerror(errno);
     return nullptr;
   }
-  if (S_ISDIR(info.st_mode)) {
+  if (info.kind == ipf::os::Kind::Folder) {
     error = say::kFolder;
     return nullptr;
   }
@@ -83,7 +80,7 @@ std::unique_ptr<OpenBook> openbook(const std::string& path, int codepage, std::s
   }
   const ipf::Bytes& bytes = b->file.bytes();
   if (bytes.size() == 0) {
-    error = S_ISREG(info.st_mode) && !readsany(path) ? say::kEmpty : say::kNotRegular;
+    error = info.kind == ipf::os::Kind::Regular && !readsany(path) ? say::kEmpty : say::kNotRegular;
     return nullptr;
   }
   if (!ipf::signature(bytes)) {

@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "os/os.h"
+
 namespace ipfdoc {
 
 // A file's identity on its file system: two names of one file share it.
@@ -40,13 +42,6 @@ bool regularfileid(const std::string& path, FileId& id);
 // export runs leads nowhere else.
 class Folder {
  public:
-  Folder() = default;
-  ~Folder();
-  Folder(Folder&& other) noexcept : fd_(other.fd_), path_(std::move(other.path_)) { other.fd_ = -1; }
-  Folder& operator=(Folder&& other) noexcept;
-  Folder(const Folder&) = delete;
-  Folder& operator=(const Folder&) = delete;
-
   // The folder `path` that the user named (links followed), made with its
   // parents unless it is there; false with `error` when it cannot be made
   // or is not a folder.
@@ -54,14 +49,16 @@ class Folder {
   // The folder `name` inside `parent`, made unless it is there, and never
   // a symbolic link.
   bool inner(const Folder& parent, const std::string& name, std::string& error);
-  bool isopen() const { return fd_ >= 0; }
-  int fd() const { return fd_; }
+  // The folder `name` inside `parent` when it is there, never a link.
+  bool existing(const Folder& parent, const std::string& name);
+  bool isopen() const { return held_.isopen(); }
+  const ipf::os::Folder& held() const { return held_; }
   // For messages.
   const std::string& path() const { return path_; }
   std::string path(const std::string& name) const { return path_ + "/" + name; }
 
  private:
-  int fd_ = -1;
+  ipf::os::Folder held_;
   std::string path_;
 };
 
@@ -85,11 +82,10 @@ class NewFile {
   int fd_ = -1;
 };
 
-// Removes the file `name` of the folder open as `folder` (a Folder's fd,
-// or one of its sub-folders) when it is a regular file of one name that
-// is none of `inputs`: what an earlier export wrote there, never a link,
-// a hard link or a book.
-void removestale(int folder, const char* name, const std::vector<FileId>& inputs);
+// Removes the file `name` of `folder` when it is a regular file of one
+// name that is none of `inputs`: what an earlier export wrote there, never
+// a link, a hard link or a book.
+void removestale(const Folder& folder, const std::string& name, const std::vector<FileId>& inputs);
 
 // Reads the file `name` of `folder` that an earlier export wrote, of at
 // most `limit` bytes, into `bytes`: never through a link, nothing but a

@@ -4,6 +4,7 @@
 
 #include "helpfile/heading.h"
 #include "helpfile/threads.h"
+#include "os/os.h"
 #include "render/chunks.h"
 #include "render/decoder.h"
 
@@ -55,7 +56,7 @@ uint32_t convertrange(const Book& book, Marks& marks, const Options& options, Ra
   uint32_t end = walkend(book, options, range);
   size_t chunk = std::clamp(size_t(end - range.first) / 16, kMinChunk, kMaxChunk);
   uint32_t i = end;
-  if (options.follow != 1 && end - range.first > chunk && processors() > 1) {
+  if (options.follow != 1 && end - range.first > chunk && os::processors() > 1) {
     convertchunks(book, marks, options, range.first, end, chunk, 2, out, start);
   } else {
     Decoder decoder(book, marks, out, options);

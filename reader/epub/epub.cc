@@ -14,8 +14,6 @@
 // Each entry goes to the archive as it is made, a page in pieces when it
 // is long; the package document, which lists them all, comes last. The
 // same book gives the same archive: fixed times, order and identifier.
-#include <fcntl.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -26,6 +24,7 @@
 #include <optional>
 #include <set>
 
+#include "os/os.h"
 #include "reader/bookindex.h"
 #include "reader/commands.h"
 #include "reader/epub/zipwriter.h"
@@ -83,16 +82,16 @@ std::string bookuuid(const ipf::Bytes& file, int codepage) {
 // sets it, else the book's modification time, so that the same book makes
 // the same file.
 std::string modified(const std::string& path) {
-  time_t when = 0;
+  int64_t when = 0;
   const char* epoch = std::getenv("SOURCE_DATE_EPOCH");
-  struct stat info;
+  ipf::os::Info info;
   if (epoch && *epoch && std::strspn(epoch, "0123456789") == std::strlen(epoch) && std::strlen(epoch) < 12)
-    when = time_t(std::strtoll(epoch, nullptr, 10));
-  else if (stat(path.c_str(), &info) == 0)
-    when = info.st_mtime;
-  struct tm t;
+    when = std::strtoll(epoch, nullptr, 10);
+  else if (ipf::os::stat(path, info))
+    when = info.modified;
+  std::tm t;
   char s[32];
-  if (!gmtime_r(&when, &t) || t.tm_year < 0 || t.tm_year > 8099 ||
+  if (!ipf::os::utc(when, t) || t.tm_year < 0 || t.tm_year > 8099 ||
       !std::strftime(s, sizeof s, "%Y-%m-%dT%H:%M:%SZ", &t))
     return "1970-01-01T00:00:00Z";
   return s;
@@ -389,9 +388,9 @@ int epub(const std::vector<std::string>& paths, const std::string& output, int c
   // -o names the file of one book; else the EPUBs go into the folder it
   // names, or the current one, by the books' names.
   // A name that ends in '/' is a folder, made when missing.
-  struct stat info;
+  ipf::os::Info info;
   const bool tofile = paths.size() == 1 && !output.empty() && output.back() != '/' &&
-                      !(stat(output.c_str(), &info) == 0 && S_ISDIR(info.st_mode));
+                      !(ipf::os::stat(output, info) && info.kind == ipf::os::Kind::Folder);
   std::string folder = output.empty() ? "." : output;
   if (!tofile && !output.empty()) {
     // Made with its parents. Each EPUB then takes its name by a rename,
@@ -423,7 +422,7 @@ int epub(const std::vector<std::string>& paths, const std::string& output, int c
     // A zip archive is written in place, going back to each entry's
     // header: a pipe or a device cannot take one (and opening a FIFO
     // would wait for its reader).
-    if (stat(target.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
+    if (ipf::os::stat(target, info) && info.kind == ipf::os::Kind::Other) {
       messages.add(target, say::kNotSeekable);
       status = kTrouble;
       continue;
@@ -437,8 +436,9 @@ int epub(const std::vector<std::string>& paths, const std::string& output, int c
     }
     // A file open for appending (a shell's >>) would take every write at
     // its end, the entries' headers too.
-    const int flags = fcntl(fileno(out.stream()), F_GETFL);
-    if (fseeko(out.stream(), 0, SEEK_CUR) != 0 || flags < 0 || (flags & O_APPEND)) {
+    const int fd = ipf::os::fileof(out.stream());
+    uint64_t at;
+    if (std::fflush(out.stream()) != 0 || !ipf::os::position(fd, at) || ipf::os::appending(fd)) {
       out.abandon();
       messages.add(target, say::kNotSeekable);
       status = kTrouble;
@@ -447,7 +447,7 @@ int epub(const std::vector<std::string>& paths, const std::string& output, int c
     bool damaged = false, written = false;
     {
       // Done with the file before it is put in place or given up.
-      ZipWriter zip(fileno(out.stream()));
+      ZipWriter zip(fd);
       written = Ebook(b, zip, messages).write(damaged);
       error = zip.error();
     }

@@ -1,11 +1,12 @@
 #include "reader/epub/zipwriter.h"
 
-#include <unistd.h>
 #include <zip.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+
+#include "os/os.h"
 
 namespace ipfdoc {
 
@@ -38,30 +39,17 @@ long ZCALLBACK seekfile(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
 int ZCALLBACK closefile(voidpf, voidpf) { return 0; }
 int ZCALLBACK fileerror(voidpf, voidpf stream) { return writer(stream)->error().empty() ? 0 : 1; }
 
-// Writes all of `n` bytes at `offset` of the file.
-bool writeat(int fd, const char* bytes, size_t n, uint64_t offset) {
-  while (n > 0) {
-    const ssize_t w = pwrite(fd, bytes, n, off_t(offset));
-    if (w < 0 && errno == EINTR) continue;
-    if (w == 0) errno = EIO;
-    if (w <= 0) return false;
-    bytes += w;
-    n -= size_t(w);
-    offset += uint64_t(w);
-  }
-  return true;
-}
-
 }  // namespace
 
 ZipWriter::ZipWriter(int fd) : fd_(fd) {
-  const off_t start = lseek(fd, 0, SEEK_CUR);
-  if (start < 0 ||
+  uint64_t start = 0;
+  const bool placed = ipf::os::position(fd, start);
+  if (!placed ||
       deflateInit2(&deflate_, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
-    error_ = start < 0 ? std::strerror(errno) : "cannot start deflate";
+    error_ = !placed ? std::strerror(errno) : "cannot start deflate";
     return;
   }
-  heldfrom_ = at_ = uint64_t(start);
+  heldfrom_ = at_ = start;
   zlib_filefunc64_def io = {openfile, readfile, writefile, tellfile, seekfile, closefile, fileerror, this};
   zip_ = zipOpen2_64("", APPEND_STATUS_CREATE, nullptr, &io);
   if (!zip_) error_ = "zip: cannot start the archive";
@@ -84,7 +72,7 @@ size_t ZipWriter::put(const void* data, size_t n) {
   // entry was long).
   if (at_ < heldfrom_) {
     done = size_t(std::min<uint64_t>(n, heldfrom_ - at_));
-    if (!writeat(fd_, bytes, done, at_)) {
+    if (!ipf::os::writeat(fd_, bytes, done, at_)) {
       if (error_.empty()) error_ = std::strerror(errno);
       return 0;
     }
@@ -100,7 +88,7 @@ size_t ZipWriter::put(const void* data, size_t n) {
 }
 
 bool ZipWriter::flush() {
-  if (!writeat(fd_, held_.data(), held_.size(), heldfrom_)) {
+  if (!ipf::os::writeat(fd_, held_.data(), held_.size(), heldfrom_)) {
     if (error_.empty()) error_ = std::strerror(errno);
     return false;
   }
@@ -191,7 +179,7 @@ bool ZipWriter::finish() {
   // The directory's end must be within the limits too; a file shared with
   // what runs after (a shell's redirection) goes on after the archive.
   if (at_ >= kMaxSize) error_ = kTooBig;
-  if (error_.empty() && lseek(fd_, off_t(at_), SEEK_SET) < 0) error_ = std::strerror(errno);
+  if (error_.empty() && !ipf::os::seek(fd_, at_)) error_ = std::strerror(errno);
   return error_.empty();
 }
 

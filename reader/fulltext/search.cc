@@ -6,8 +6,6 @@
 // heading matches when its title or its own text (the headings that its
 // automatic links open are matched on their own) holds the pattern.
 // Matching folds as reader/fold.h says.
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -24,6 +22,7 @@
 #include "helpfile/buffer.h"
 #include "helpfile/inorder.h"
 #include "helpfile/section.h"
+#include "os/os.h"
 #include "reader/commands.h"
 #include "reader/fold.h"
 #include "reader/fulltext/candidates.h"
@@ -259,7 +258,7 @@ void walk(const std::filesystem::path& folder, std::vector<std::string>& found, 
   for (; !ec && it != end; it.increment(ec)) {
     std::error_code kind;
     fs::file_status st = it->symlink_status(kind);
-    const std::string name = it->path().string();
+    const std::string name = it->path().u8string();
     if (fs::is_directory(st)) {
       walk(it->path(), found, messages, failed);
     } else if (ishelpfilename(name) && it->is_regular_file(kind)) {
@@ -271,7 +270,7 @@ void walk(const std::filesystem::path& folder, std::vector<std::string>& found, 
     }
   }
   if (ec) {
-    messages.add(folder.string(), ec.message());
+    messages.add(folder.u8string(), ec.message());
     failed = true;
   }
 }
@@ -280,9 +279,10 @@ void walk(const std::filesystem::path& folder, std::vector<std::string>& found, 
 // sub-folders, in name order.
 std::vector<std::string> books(const std::string& path, Messages& messages, bool& failed) {
   std::error_code ec;
-  if (!std::filesystem::is_directory(path, ec)) return {path};
+  const std::filesystem::path folder = std::filesystem::u8path(path);
+  if (!std::filesystem::is_directory(folder, ec)) return {path};
   std::vector<std::string> found;
-  walk(path, found, messages, failed);
+  walk(folder, found, messages, failed);
   std::sort(found.begin(), found.end());
   return found;
 }
@@ -516,7 +516,7 @@ std::vector<BookResult> searchbooks(const std::vector<std::string>& paths, const
       }
     }
   };
-  ipf::ontwothreads(paths.size() > 1 ? ipf::processors() : 1, work);
+  ipf::ontwothreads(paths.size() > 1 ? ipf::os::processors() : 1, work);
   return results;
 }
 

@@ -24,10 +24,6 @@
 // Folder names come from the books' file names, reduced to letters, digits,
 // '-' and '_'; file names from numbers. Files are created without following
 // symbolic links, so everything written stays inside DIR.
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -113,15 +109,13 @@ void clearfolder(const Folder& folder, const std::vector<FileId>& inputs) {
   for (const auto& [sub, prefix, digits, suffix, hex] :
        {std::tuple<const char*, const char*, size_t, const char*, bool>{".", "h", 0, ".html", false},
         {"images", "", 8, ".png", true}}) {
-    int fd = openat(folder.fd(), sub, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    DIR* d = fd >= 0 ? fdopendir(fd) : nullptr;
-    if (!d) {
-      if (fd >= 0) close(fd);
-      continue;
-    }
-    for (dirent* e; (e = readdir(d));)
-      if (ours(e->d_name, prefix, digits, suffix, hex)) removestale(fd, e->d_name, inputs);
-    closedir(d);
+    Folder inside;
+    if (std::strcmp(sub, ".") != 0 && !inside.existing(folder, sub)) continue;
+    const Folder& f = inside.isopen() ? inside : folder;
+    std::vector<std::string> names;
+    if (!f.held().list(names)) continue;
+    for (const std::string& name : names)
+      if (ours(name, prefix, digits, suffix, hex)) removestale(f, name, inputs);
   }
 }
 
@@ -270,10 +264,8 @@ std::vector<LibraryEntry> readmanifest(const Folder& dir) {
     if (fields.size() != 4 || fields[0].empty() || foldername(fields[0]) != fields[0] || fields[2].empty() ||
         fields[2].size() > 5 || fields[2].find_first_not_of("0123456789") != std::string::npos)
       continue;
-    struct stat info;
-    if (fstatat(dir.fd(), (fields[0] + "/words.js").c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
-        !S_ISREG(info.st_mode))
-      continue;
+    ipf::os::Info info;
+    if (!dir.held().stat(fields[0] + "/words.js", info) || info.kind != ipf::os::Kind::Regular) continue;
     entries.push_back({fields[0], printable(unmanifest(fields[1])), printable(unmanifest(fields[3])),
                        uint32_t(std::stoul(fields[2]))});
   }

@@ -1,7 +1,5 @@
 // ipfdoc text: the headings chosen, each as a title line with its number
 // and an underline, then its text in the book's own layout.
-#include <sys/ioctl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -12,6 +10,7 @@
 #include <stdexcept>
 
 #include "helpfile/inorder.h"
+#include "os/os.h"
 #include "reader/bookindex.h"
 #include "reader/commands.h"
 #include "reader/document.h"
@@ -152,14 +151,13 @@ void inchunks(size_t n, size_t width, const ipf::Book& book, const Dictionary& w
       sequence.abandon();
     }
   };
-  ipf::ontwothreads(chunks > 1 ? ipf::processors() : 1, work);
+  ipf::ontwothreads(chunks > 1 ? ipf::os::processors() : 1, work);
   if (failure) std::rethrow_exception(failure);
 }
 
 size_t terminalwidth() {
-  struct winsize ws;
-  if (isatty(STDOUT_FILENO) && ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0) return ws.ws_col;
-  return 80;
+  const int columns = ipf::os::terminalwidth(stdout);
+  return columns > 0 ? size_t(columns) : 80;
 }
 
 }  // namespace
