@@ -185,6 +185,26 @@ void survivesizelimit();
 // So does a write to a pipe whose reader went away.
 void survivebrokenpipe();
 
+// Text of an OS/2 code page to UTF-8 by the system's own converter:
+// iconv, or Windows' MultiByteToWideChar. One serves one thread.
+class Decoder {
+ public:
+  Decoder() = default;
+  ~Decoder();
+  Decoder(const Decoder&) = delete;
+  Decoder& operator=(const Decoder&) = delete;
+
+  // False when the system has no converter for the page.
+  bool open(int codepage);
+  // Appends the UTF-8 of n bytes; a byte or sequence that the page does
+  // not map becomes U+FFFD. Control characters pass as they are.
+  void decode(std::string& out, const uint8_t* s, size_t n) const;
+
+ private:
+  void* iconv_ = nullptr;  // POSIX: the iconv_t
+  unsigned page_ = 0;      // Windows: the system's number of the page
+};
+
 // The calendar time, in UTC, of `seconds` since 1970.
 bool utc(int64_t seconds, std::tm& time);
 

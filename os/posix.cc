@@ -1,6 +1,7 @@
 // The system interface on Linux, macOS and the BSDs.
 #include <dirent.h>
 #include <fcntl.h>
+#include <iconv.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -458,6 +459,61 @@ void keeponinterrupt() { pending[0] = 0; }
 void survivesizelimit() { std::signal(SIGXFSZ, SIG_IGN); }
 
 void survivebrokenpipe() { std::signal(SIGPIPE, SIG_IGN); }
+
+// ---- Code pages, through iconv.
+
+namespace {
+
+// iconv's names for the OS/2 code pages.
+struct PageName {
+  int number;
+  const char* name;
+};
+const PageName kPageNames[] = {
+    {437, "CP437"}, {850, "CP850"}, {852, "CP852"}, {855, "CP855"},  {857, "CP857"},  {860, "CP860"},
+    {861, "CP861"}, {862, "CP862"}, {863, "CP863"}, {864, "CP864"},  {865, "CP865"},  {866, "CP866"},
+    {869, "CP869"}, {874, "CP874"}, {932, "CP932"}, {942, "IBM943"}, {943, "IBM943"}, {949, "CP949"},
+    {950, "CP950"}, {1381, "GBK"},  {1386, "GBK"},
+};
+
+const char kReplacement[] = "\xEF\xBF\xBD";
+
+}  // namespace
+
+Decoder::~Decoder() {
+  if (iconv_) iconv_close(iconv_t(iconv_));
+}
+
+bool Decoder::open(int codepage) {
+  for (const PageName& p : kPageNames) {
+    if (p.number != codepage) continue;
+    iconv_t cd = iconv_open("UTF-8", p.name);
+    if (cd == iconv_t(-1)) return false;
+    iconv_ = cd;
+    return true;
+  }
+  return false;
+}
+
+void Decoder::decode(std::string& out, const uint8_t* s, size_t n) const {
+  iconv_t cd = iconv_t(iconv_);
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  char* in = reinterpret_cast<char*>(const_cast<uint8_t*>(s));
+  size_t inleft = n;
+  while (inleft > 0) {
+    char buf[1024];
+    char* to = buf;
+    size_t outleft = sizeof buf;
+    size_t r = iconv(cd, &in, &inleft, &to, &outleft);
+    out.append(buf, size_t(to - buf));
+    if (r == size_t(-1) && errno != E2BIG) {
+      out += kReplacement;
+      ++in;
+      --inleft;
+      iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    }
+  }
+}
 
 // ---- The machine and the terminal.
 

@@ -1,4 +1,4 @@
-// Text of a book's code page as UTF-8, through the system's iconv.
+// Text of a book's code page as UTF-8, through the system's converter.
 //
 // Bytes 0x01-0x1F and 0x7F show as the glyphs the PC code pages draw for
 // them (0x07 a bullet, 0x10 a right pointer, ...), except tab, which
@@ -11,6 +11,8 @@
 #include <memory>
 #include <string>
 
+#include "os/os.h"
+
 namespace ipfdoc {
 
 class CodePage {
@@ -18,7 +20,6 @@ class CodePage {
   // The converter for an OS/2 code page number; null when the system has
   // none for it.
   static std::unique_ptr<CodePage> open(int number);
-  ~CodePage();
   CodePage(const CodePage&) = delete;
   CodePage& operator=(const CodePage&) = delete;
 
@@ -37,15 +38,14 @@ class CodePage {
   }
 
  private:
-  CodePage(int number, void* cd, bool singlebyte) : number_(number), cd_(cd), singlebyte_(singlebyte) {}
+  CodePage(int number, bool singlebyte) : number_(number), singlebyte_(singlebyte) {}
   void convert(std::string& out, const uint8_t* s, size_t n) const;
-  void iconvert(std::string& out, const uint8_t* s, size_t n) const;
 
   int number_;
-  void* cd_;  // iconv_t
+  ipf::os::Decoder decoder_;
   bool singlebyte_;
   // A single-byte page is converted through a table of the UTF-8 of each
-  // byte, made once through iconv: a lookup per byte instead of a call.
+  // byte, made once through the converter: a lookup per byte instead of a call.
   // `fixed_` holds the same in 4 bytes each, so that a character is
   // copied as 4 fixed bytes; that needs every one to be at most 3 bytes
   // long (`fits`), as the characters of these pages are.

@@ -20,7 +20,7 @@ namespace {
 
 // The converters made so far on this thread: a search opens hundreds of
 // books of a few code pages, and making a single-byte page's table takes
-// 256 conversions. An iconv converter serves one thread.
+// 256 conversions. A converter serves one thread.
 std::shared_ptr<CodePage> pageconverter(int number) {
   thread_local std::map<int, std::shared_ptr<CodePage>> made;
   auto it = made.find(number);

@@ -1,0 +1,711 @@
+// The system interface on Windows. Paths arrive in UTF-8 and go to the
+// wide (UTF-16) calls; files are opened as handles and handed to the C
+// library as binary descriptors.
+#include <windows.h>
+// After windows.h, which they need.
+#include <fcntl.h>
+#include <io.h>
+#include <shellapi.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#include "os/os.h"
+
+namespace ipf::os {
+
+namespace {
+
+std::wstring wide(const std::string& s) {
+  if (s.empty()) return std::wstring();
+  const int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), int(s.size()), nullptr, 0);
+  std::wstring w(size_t(n), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, s.data(), int(s.size()), w.data(), n);
+  return w;
+}
+
+std::string utf8(const wchar_t* w, size_t size) {
+  if (size == 0) return std::string();
+  const int n = WideCharToMultiByte(CP_UTF8, 0, w, int(size), nullptr, 0, nullptr, nullptr);
+  std::string s(size_t(n), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, w, int(size), s.data(), n, nullptr, nullptr);
+  return s;
+}
+
+// errno for the last error of a call: the callers report it with
+// strerror, as on POSIX.
+void seterrno() {
+  switch (GetLastError()) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+      errno = ENOENT;
+      break;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_WRITE_PROTECT:
+      errno = EACCES;
+      break;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+      errno = EEXIST;
+      break;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      errno = ENOSPC;
+      break;
+    case ERROR_DIRECTORY:
+      errno = ENOTDIR;
+      break;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+      errno = ENOMEM;
+      break;
+    case ERROR_BROKEN_PIPE:
+    case ERROR_NO_DATA:
+      errno = EPIPE;
+      break;
+    case ERROR_CANT_RESOLVE_FILENAME:
+      errno = ELOOP;
+      break;
+    case ERROR_INVALID_NAME:
+    case ERROR_INVALID_PARAMETER:
+      errno = EINVAL;
+      break;
+    default:
+      errno = EIO;
+  }
+}
+
+HANDLE handleof(int fd) { return reinterpret_cast<HANDLE>(_get_osfhandle(fd)); }
+
+// A descriptor of the C library over `h`, which it takes; -1 (and `h`
+// closed) when there is none to be had.
+int descriptor(HANDLE h, int flags) {
+  if (h == INVALID_HANDLE_VALUE) {
+    seterrno();
+    return -1;
+  }
+  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), flags | _O_BINARY);
+  if (fd < 0) CloseHandle(h);
+  return fd;
+}
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+bool infoof(HANDLE h, Info& info) {
+  info = Info();
+  const DWORD type = GetFileType(h);
+  if (type != FILE_TYPE_DISK) {
+    if (type == FILE_TYPE_UNKNOWN && GetLastError() != NO_ERROR) {
+      seterrno();
+      return false;
+    }
+    info.kind = Kind::Other;
+    return true;
+  }
+  BY_HANDLE_FILE_INFORMATION f;
+  if (!GetFileInformationByHandle(h, &f)) {
+    seterrno();
+    return false;
+  }
+  info.kind = (f.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ? Kind::Link
+              : (f.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)   ? Kind::Folder
+                                                                  : Kind::Regular;
+  info.size = uint64_t(f.nFileSizeHigh) << 32 | f.nFileSizeLow;
+  info.device = f.dwVolumeSerialNumber;
+  info.inode = uint64_t(f.nFileIndexHigh) << 32 | f.nFileIndexLow;
+  info.links = f.nNumberOfLinks;
+  const uint64_t ticks = uint64_t(f.ftLastWriteTime.dwHighDateTime) << 32 | f.ftLastWriteTime.dwLowDateTime;
+  info.modified = (int64_t(ticks) - 116444736000000000LL) / 10000000;  // from 1601 in 100 ns
+  return true;
+}
+
+std::string folderof(const std::string& path) {
+  size_t slash = path.find_last_of(kSeparators);
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? path.substr(0, 1) : path.substr(0, slash);
+}
+
+// The handle of a path for looking at it, a link itself unless `follow`.
+HANDLE lookat(const std::wstring& path, bool follow) {
+  return CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                     FILE_FLAG_BACKUP_SEMANTICS | (follow ? 0 : FILE_FLAG_OPEN_REPARSE_POINT), nullptr);
+}
+
+bool statwide(const std::wstring& path, Info& info, bool follow) {
+  HANDLE h = lookat(path, follow);
+  if (h == INVALID_HANDLE_VALUE) {
+    seterrno();
+    return false;
+  }
+  const bool ok = infoof(h, info);
+  CloseHandle(h);
+  return ok;
+}
+
+// Opens `path` for `access` the way `disposition` says, a reparse point
+// itself and refused (ELOOP): nothing is written or read through a link.
+int openplain(const std::wstring& path, DWORD access, DWORD disposition, int flags) {
+  HANDLE h = CreateFileW(path.c_str(), access, kShareAll, nullptr, disposition, FILE_FLAG_OPEN_REPARSE_POINT,
+                         nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    seterrno();
+    return -1;
+  }
+  Info info;
+  if (infoof(h, info) && info.kind == Kind::Link) {
+    CloseHandle(h);
+    errno = ELOOP;
+    return -1;
+  }
+  return descriptor(h, flags);
+}
+
+}  // namespace
+
+bool stat(const std::string& path, Info& info, bool follow) { return statwide(wide(path), info, follow); }
+
+bool fstat(int fd, Info& info) {
+  HANDLE h = handleof(fd);
+  if (h == INVALID_HANDLE_VALUE) {
+    errno = EBADF;
+    return false;
+  }
+  return infoof(h, info);
+}
+
+bool writable(const std::string& path) {
+  const DWORD attributes = GetFileAttributesW(wide(path).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    seterrno();
+    return false;
+  }
+  if (attributes & FILE_ATTRIBUTE_READONLY) {
+    errno = EACCES;
+    return false;
+  }
+  return true;
+}
+
+int openread(const std::string& path, bool) {
+  return descriptor(CreateFileW(wide(path).c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr),
+                    _O_RDONLY);
+}
+
+bool createnew(const std::string& path) {
+  HANDLE h = CreateFileW(wide(path).c_str(), GENERIC_WRITE, kShareAll, nullptr, CREATE_NEW,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    seterrno();
+    return false;
+  }
+  return CloseHandle(h) != 0;
+}
+
+std::FILE* createstream(const std::string& path) {
+  // Opened, then emptied: a file that is there keeps what the system keeps
+  // of it (its permissions), as fopen's "wb" does on POSIX.
+  HANDLE h = CreateFileW(wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                         OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const int fd = descriptor(h, _O_WRONLY);
+  if (fd < 0) return nullptr;
+  if (GetFileType(h) == FILE_TYPE_DISK && !truncate(fd)) {
+    _close(fd);
+    return nullptr;
+  }
+  return streamof(fd, "wb");
+}
+
+std::FILE* openstream(const std::string& path) {
+  const int fd = descriptor(CreateFileW(wide(path).c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr),
+                            _O_WRONLY);
+  return fd < 0 ? nullptr : streamof(fd, "wb");
+}
+
+std::FILE* streamof(int fd, const char* mode) {
+  std::FILE* stream = _fdopen(fd, mode);
+  if (!stream) _close(fd);
+  return stream;
+}
+
+int fileof(std::FILE* stream) { return _fileno(stream); }
+
+bool remove(const std::string& path) {
+  if (DeleteFileW(wide(path).c_str())) return true;
+  seterrno();
+  return false;
+}
+
+long readsome(int fd, void* to, size_t n) {
+  DWORD got = 0;
+  if (!ReadFile(handleof(fd), to, DWORD(n < (1u << 30) ? n : (1u << 30)), &got, nullptr)) {
+    if (GetLastError() == ERROR_BROKEN_PIPE) return 0;  // the writer is done
+    seterrno();
+    return -1;
+  }
+  return long(got);
+}
+
+bool readat(int fd, void* to, size_t n, uint64_t at) {
+  uint8_t* p = static_cast<uint8_t*>(to);
+  while (n > 0) {
+    OVERLAPPED where = {};
+    where.Offset = DWORD(at);
+    where.OffsetHigh = DWORD(at >> 32);
+    DWORD got = 0;
+    if (!ReadFile(handleof(fd), p, DWORD(n < (1u << 30) ? n : (1u << 30)), &got, &where) || got == 0)
+      return false;
+    p += got;
+    at += got;
+    n -= got;
+  }
+  return true;
+}
+
+bool writeall(int fd, const void* from, size_t n) {
+  const char* p = static_cast<const char*>(from);
+  while (n > 0) {
+    DWORD put = 0;
+    if (!WriteFile(handleof(fd), p, DWORD(n < (1u << 30) ? n : (1u << 30)), &put, nullptr)) {
+      seterrno();
+      return false;
+    }
+    if (put == 0) {
+      errno = EIO;
+      return false;
+    }
+    p += put;
+    n -= put;
+  }
+  return true;
+}
+
+bool writepieces(int fd, Piece* pieces, int count) {
+  for (int k = 0; k < count; ++k)
+    if (!writeall(fd, pieces[k].data, pieces[k].size)) return false;
+  return true;
+}
+
+bool writeat(int fd, const void* from, size_t n, uint64_t at) {
+  const char* p = static_cast<const char*>(from);
+  while (n > 0) {
+    OVERLAPPED where = {};
+    where.Offset = DWORD(at);
+    where.OffsetHigh = DWORD(at >> 32);
+    DWORD put = 0;
+    if (!WriteFile(handleof(fd), p, DWORD(n < (1u << 30) ? n : (1u << 30)), &put, &where)) {
+      seterrno();
+      return false;
+    }
+    if (put == 0) {
+      errno = EIO;
+      return false;
+    }
+    p += put;
+    n -= put;
+    at += put;
+  }
+  return true;
+}
+
+bool position(int fd, uint64_t& at) {
+  HANDLE h = handleof(fd);
+  LARGE_INTEGER zero = {}, where;
+  if (GetFileType(h) != FILE_TYPE_DISK) {
+    errno = ESPIPE;
+    return false;
+  }
+  if (!SetFilePointerEx(h, zero, &where, FILE_CURRENT)) {
+    seterrno();
+    return false;
+  }
+  at = uint64_t(where.QuadPart);
+  return true;
+}
+
+bool seek(int fd, uint64_t at) {
+  LARGE_INTEGER to;
+  to.QuadPart = LONGLONG(at);
+  if (SetFilePointerEx(handleof(fd), to, nullptr, FILE_BEGIN)) return true;
+  seterrno();
+  return false;
+}
+
+// A handle has no appending mode that a shell's >> would set: cmd.exe
+// moves to the end once and writes from there.
+bool appending(int) { return false; }
+
+bool truncate(int fd) {
+  if (seek(fd, 0) && SetEndOfFile(handleof(fd))) return true;
+  seterrno();
+  return false;
+}
+
+bool sync(int fd) {
+  if (FlushFileBuffers(handleof(fd))) return true;
+  seterrno();
+  return false;
+}
+
+bool close(int fd) { return _close(fd) == 0; }
+
+int duplicate(int fd) { return _dup(fd); }
+
+// ---- Mappings. Windows refuses to shrink a file while a view of it is
+// mapped, so a mapping needs no watch: changed() stays false.
+
+Mapping::~Mapping() { close(); }
+
+bool Mapping::open(int fd, size_t size) {
+  close();
+  if (size == 0) return false;
+  HANDLE mapping = CreateFileMappingW(handleof(fd), nullptr, PAGE_READONLY, 0, 0, nullptr);
+  if (!mapping) return false;
+  start_ = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, size);
+  CloseHandle(mapping);  // the view keeps it
+  if (!start_) return false;
+  size_ = size;
+  return true;
+}
+
+void Mapping::close() {
+  if (start_) UnmapViewOfFile(start_);
+  start_ = nullptr;
+  size_ = 0;
+}
+
+bool Mapping::changed() const { return false; }
+
+// ---- Memory: the heap's own ways.
+
+void* prefaulted(size_t) { return nullptr; }
+void releaseprefaulted(void*, size_t) {}
+void keepfreedmemory(bool) {}
+
+// ---- Folders: held open without sharing deletion, so that they cannot be
+// moved or replaced while held; their files are opened by path, each
+// refused when it is a reparse point.
+
+Folder::~Folder() {
+  if (handle_) CloseHandle(handle_);
+}
+
+Folder::Folder(Folder&& other) noexcept : handle_(other.handle_), path_(std::move(other.path_)) {
+  other.handle_ = nullptr;
+}
+
+Folder& Folder::operator=(Folder&& other) noexcept {
+  if (this != &other) {
+    if (handle_) CloseHandle(handle_);
+    handle_ = other.handle_;
+    path_ = std::move(other.path_);
+    other.handle_ = nullptr;
+  }
+  return *this;
+}
+
+namespace {
+
+// Opens the folder at `path`; a reparse point refused unless `follow`.
+HANDLE holdfolder(const std::wstring& path, bool follow) {
+  HANDLE h = CreateFileW(path.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                         FILE_FLAG_BACKUP_SEMANTICS | (follow ? 0 : FILE_FLAG_OPEN_REPARSE_POINT), nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    seterrno();
+    return nullptr;
+  }
+  Info info;
+  if (!infoof(h, info) || info.kind != Kind::Folder) {
+    errno = info.kind == Kind::Link ? ELOOP : ENOTDIR;
+    CloseHandle(h);
+    return nullptr;
+  }
+  return h;
+}
+
+bool makefolder(const std::wstring& path) {
+  if (CreateDirectoryW(path.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS) return true;
+  seterrno();
+  return false;
+}
+
+}  // namespace
+
+bool Folder::open(const std::string& path, bool make) {
+  *this = Folder();
+  if (make) {
+    // Each parent in turn; a drive or a share's root cannot be made, and
+    // need not be.
+    for (size_t slash = path.find_first_of(kSeparators, 1); slash != std::string::npos;
+         slash = path.find_first_of(kSeparators, slash + 1))
+      CreateDirectoryW(wide(path.substr(0, slash)).c_str(), nullptr);
+    if (!makefolder(wide(path))) return false;
+  }
+  handle_ = holdfolder(wide(path), true);
+  if (handle_) path_ = path;
+  return handle_ != nullptr;
+}
+
+bool Folder::open(const Folder& parent, const std::string& name, bool make) {
+  *this = Folder();
+  const std::wstring path = wide(parent.path_ + "\\" + name);
+  if (make && !makefolder(path)) return false;
+  handle_ = holdfolder(path, false);
+  if (handle_) path_ = parent.path_ + "\\" + name;
+  return handle_ != nullptr;
+}
+
+bool Folder::isopen() const { return handle_ != nullptr; }
+
+int Folder::create(const std::string& name) const {
+  return openplain(wide(path_ + "\\" + name), GENERIC_WRITE, OPEN_ALWAYS, _O_WRONLY);
+}
+
+int Folder::openread(const std::string& name) const {
+  return openplain(wide(path_ + "\\" + name), GENERIC_READ, OPEN_EXISTING, _O_RDONLY);
+}
+
+bool Folder::stat(const std::string& name, Info& info) const {
+  return statwide(wide(path_ + "\\" + name), info, false);
+}
+
+bool Folder::remove(const std::string& name) const { return os::remove(path_ + "\\" + name); }
+
+bool Folder::list(std::vector<std::string>& names) const {
+  WIN32_FIND_DATAW entry;
+  HANDLE find = FindFirstFileExW(wide(path_ + "\\*").c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch,
+                                 nullptr, 0);
+  if (find == INVALID_HANDLE_VALUE) {
+    seterrno();
+    return false;
+  }
+  do {
+    const std::string name = utf8(entry.cFileName, wcslen(entry.cFileName));
+    if (name != "." && name != "..") names.push_back(name);
+  } while (FindNextFileW(find, &entry));
+  FindClose(find);
+  return true;
+}
+
+// ---- Replacing a file whole.
+
+int maketemporary(const std::string& target, bool, std::string& temporary) {
+  // A new name, made exclusively: no other run and no planted link can be
+  // at it. The file takes the permissions its folder gives new files.
+  const std::string stem =
+      folderof(target) + "\\." + target.substr(target.find_last_of(kSeparators) + 1) + ".ipfdoc-";
+  static std::atomic<uint32_t> made{0};
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const uint64_t mix =
+        (uint64_t(GetCurrentProcessId()) << 32) ^ GetTickCount64() ^ (uint64_t(made++) * 0x9E3779B9u);
+    char suffix[17];
+    std::snprintf(suffix, sizeof suffix, "%06llx", static_cast<unsigned long long>(mix & 0xFFFFFF));
+    const std::string name = stem + suffix;
+    HANDLE h = CreateFileW(wide(name).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                           CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS) continue;
+    const int fd = descriptor(h, _O_WRONLY);
+    if (fd >= 0) temporary = name;
+    return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+bool replace(const std::string& from, const std::string& to) {
+  if (MoveFileExW(wide(from).c_str(), wide(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    return true;
+  seterrno();
+  return false;
+}
+
+bool linktarget(const std::string& path, std::string& target) {
+  Info info;
+  if (!stat(path, info, false) || info.kind != Kind::Link) {
+    target = path;
+    return true;
+  }
+  // The file the reparse point leads to, by its final name.
+  HANDLE h = lookat(wide(path), true);
+  if (h == INVALID_HANDLE_VALUE) {
+    seterrno();
+    return false;
+  }
+  wchar_t name[32768];
+  const DWORD n = GetFinalPathNameByHandleW(h, name, 32768, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+  CloseHandle(h);
+  if (n == 0 || n >= 32768) {
+    errno = ENOENT;
+    return false;
+  }
+  target = utf8(name, n);
+  // "\\?\C:\..." is "C:\..." where the name allows it.
+  if (target.compare(0, 4, "\\\\?\\") == 0 && target.size() > 6 && target[5] == ':') target.erase(0, 4);
+  return true;
+}
+
+// ---- Interruptions: Ctrl-C and Ctrl-Break, a closed console.
+
+namespace {
+
+wchar_t pending[32768];
+
+BOOL WINAPI oncontrol(DWORD) {
+  if (pending[0]) DeleteFileW(pending);
+  return FALSE;  // on to the default handler, which ends the process
+}
+
+}  // namespace
+
+void removeoninterrupt(const std::string& path) {
+  const std::wstring w = wide(path);
+  if (w.size() >= sizeof pending / sizeof pending[0]) return;
+  std::memcpy(pending, w.c_str(), (w.size() + 1) * sizeof(wchar_t));
+  static const bool installed = SetConsoleCtrlHandler(oncontrol, TRUE);
+  (void)installed;
+}
+
+void keeponinterrupt() { pending[0] = 0; }
+
+// A failed write is a failed write already: no signal to turn off.
+void survivesizelimit() {}
+void survivebrokenpipe() {}
+
+// ---- Code pages, through MultiByteToWideChar.
+
+namespace {
+
+// The system's numbers for the OS/2 code pages it knows by other numbers.
+unsigned windowspage(int codepage) {
+  switch (codepage) {
+    case 942:
+    case 943:
+      return 932;
+    case 1381:
+    case 1386:
+      return 936;
+    default:
+      return unsigned(codepage);
+  }
+}
+
+const char kReplacement[] = "\xEF\xBF\xBD";
+
+// The UTF-8 of n bytes of the page, or false when any of them is not a
+// character of it.
+bool decodewhole(unsigned page, std::string& out, const uint8_t* s, size_t n) {
+  const char* in = reinterpret_cast<const char*>(s);
+  const int units = MultiByteToWideChar(page, MB_ERR_INVALID_CHARS, in, int(n), nullptr, 0);
+  if (units <= 0) return false;
+  std::wstring w(size_t(units), L'\0');
+  MultiByteToWideChar(page, MB_ERR_INVALID_CHARS, in, int(n), w.data(), units);
+  out += utf8(w.data(), w.size());
+  return true;
+}
+
+}  // namespace
+
+Decoder::~Decoder() = default;
+
+bool Decoder::open(int codepage) {
+  for (int known : {437, 850, 852, 855, 857, 860, 861, 862, 863, 864, 865, 866, 869, 874, 932, 942, 943, 949, 950,
+                    1381, 1386}) {
+    CPINFO info;
+    if (known == codepage && GetCPInfo(windowspage(codepage), &info)) {
+      page_ = windowspage(codepage);
+      return true;
+    }
+  }
+  return false;
+}
+
+// At once when every byte is a character of the page; else a character
+// at a time, a byte that starts none becoming U+FFFD, as iconv does.
+void Decoder::decode(std::string& out, const uint8_t* s, size_t n) const {
+  for (size_t at = 0; at < n;) {
+    const size_t run = std::min<size_t>(n - at, size_t(1) << 20);
+    if (decodewhole(page_, out, s + at, run)) {
+      at += run;
+      continue;
+    }
+    const size_t end = at + run;
+    while (at < end) {
+      const size_t k = IsDBCSLeadByteEx(page_, s[at]) && at + 1 < n ? 2 : 1;
+      if (decodewhole(page_, out, s + at, k)) {
+        at += k;
+      } else {
+        out += kReplacement;
+        ++at;
+      }
+    }
+  }
+}
+
+// ---- The machine and the terminal.
+
+bool utc(int64_t seconds, std::tm& time) {
+  const __time64_t when = seconds;
+  return _gmtime64_s(&time, &when) == 0;
+}
+
+unsigned processors() {
+  DWORD_PTR process = 0, system = 0;
+  if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) && process) {
+    unsigned n = 0;
+    for (; process; process &= process - 1) ++n;
+    return n;
+  }
+  return std::thread::hardware_concurrency();
+}
+
+bool isterminal(std::FILE* stream) {
+  DWORD mode;
+  return stream && GetConsoleMode(handleof(_fileno(stream)), &mode);
+}
+
+int terminalwidth(std::FILE* stream) {
+  CONSOLE_SCREEN_BUFFER_INFO console;
+  if (!stream || !GetConsoleScreenBufferInfo(handleof(_fileno(stream)), &console)) return 0;
+  return console.srWindow.Right - console.srWindow.Left + 1;
+}
+
+namespace {
+
+UINT consolepage = 0;
+
+void restoreconsole() { SetConsoleOutputCP(consolepage); }
+
+}  // namespace
+
+Arguments::Arguments(int argc, char** argv) {
+  int n = 0;
+  wchar_t** w = CommandLineToArgvW(GetCommandLineW(), &n);
+  if (w) {
+    for (int k = 0; k < n; ++k) values_.push_back(utf8(w[k], wcslen(w[k])));
+    LocalFree(w);
+  } else {
+    values_.assign(argv, argv + argc);
+  }
+  for (std::string& v : values_) pointers_.push_back(v.data());
+  pointers_.push_back(nullptr);
+  for (std::FILE* stream : {stdin, stdout, stderr}) _setmode(_fileno(stream), _O_BINARY);
+  // What the programs write is UTF-8: a console shows it so, and gets its
+  // own code page back at the end.
+  if ((consolepage = GetConsoleOutputCP()) != 0 && consolepage != CP_UTF8) {
+    SetConsoleOutputCP(CP_UTF8);
+    std::atexit(restoreconsole);
+  }
+}
+
+}  // namespace ipf::os
