@@ -1,5 +1,5 @@
 # Shortcuts over the CMake presets.
-.PHONY: demo test asan tsan fuzz bench sample clean regress regress-accept package clang check32
+.PHONY: demo test asan tsan fuzz bench sample clean regress regress-accept package clang check32 windows windows-test
 
 demo:
 	cmake --preset release >/dev/null
@@ -49,6 +49,31 @@ package:
 	cmake --preset package
 	cmake --build --preset package
 	cd build/package && cpack -G DEB
+
+# The two Windows programs, cross-compiled with mingw-w64 and linked
+# statically (packaging/windows), in a zip with the README and the licence.
+windows:
+	packaging/windows/deps.sh build/windows-deps
+	cmake --preset windows
+	cmake --build --preset windows
+	version=$$(sed -n 's/^#define IPF_VERSION "\(.*\)"/\1/p' build/windows/generated/version.h) && \
+	folder=ipfconv-$$version-windows-x64 && \
+	rm -rf build/windows/zip && mkdir -p build/windows/zip/$$folder && \
+	x86_64-w64-mingw32-strip -o build/windows/zip/$$folder/ipfconv.exe build/windows/ipfconv.exe && \
+	x86_64-w64-mingw32-strip -o build/windows/zip/$$folder/ipfdoc.exe build/windows/ipfdoc.exe && \
+	cp README.md NEWS.md build/windows/zip/$$folder/ && cp LICENSE build/windows/zip/$$folder/LICENSE.txt && \
+	cd build/windows/zip && cmake -E tar cf ../../$$folder.zip --format=zip $$folder
+
+# The Windows build under Wine: its unit tests, then the zip's programs,
+# unpacked into a folder of a non-ASCII name, against the Linux ones on
+# every corpus book, byte for byte.
+windows-test: windows
+	cmake --preset release >/dev/null
+	cmake --build --preset release
+	ctest --preset windows
+	rm -rf build/windows/prüfung-試験 && mkdir build/windows/prüfung-試験
+	cd build/windows/prüfung-試験 && cmake -E tar xf ../../ipfconv-*-windows-x64.zip
+	tests/windows/compare.sh build/release build/windows/prüfung-試験/ipfconv-*-windows-x64
 
 sample:
 	cmake --build --preset release --target mksample

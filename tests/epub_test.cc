@@ -2,11 +2,10 @@
 // against the contents, footnotes as notes, links, and where it may be
 // written.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <unzip.h>
 
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
@@ -212,8 +211,8 @@ TEST(Epub, WrittenOnlyWhereAsked) {
   Sandbox box;
   BookBuilder b;
   b.heading(1, "One", b.text().say("x"));
-  ASSERT_EQ(mkdir(box.path("a").c_str(), 0755), 0);
-  ASSERT_EQ(mkdir(box.path("b").c_str(), 0755), 0);
+  ASSERT_TRUE(std::filesystem::create_directory(box.path("a")));
+  ASSERT_TRUE(std::filesystem::create_directory(box.path("b")));
   const std::string one = box.write("a/Book.INF", b.bytes()), two = box.write("b/book.inf", b.bytes());
   IpfdocRun r = ipfdoc(box, {"epub", "-o", box.path("out"), one, two});
   EXPECT_EQ(r.status, 0) << r.err;
@@ -222,18 +221,19 @@ TEST(Epub, WrittenOnlyWhereAsked) {
 
   // A link planted at the name the program makes up.
   box.write("victim", std::string("keep"));
-  ASSERT_EQ(unlink(box.path("out/Book.epub").c_str()), 0);
-  ASSERT_EQ(symlink(box.path("victim").c_str(), box.path("out/Book.epub").c_str()), 0);
-  IpfdocRun l = ipfdoc(box, {"epub", "-o", box.path("out"), one});
-  EXPECT_EQ(l.status, 2);
-  EXPECT_TRUE(contains(l.err, "symbolic link")) << l.err;
-  EXPECT_EQ(box.read("victim"), "keep");
+  ASSERT_TRUE(std::filesystem::remove(box.path("out/Book.epub")));
+  if (makelink(box.path("victim"), box.path("out/Book.epub"))) {
+    IpfdocRun l = ipfdoc(box, {"epub", "-o", box.path("out"), one});
+    EXPECT_EQ(l.status, 2);
+    EXPECT_TRUE(contains(l.err, "symbolic link")) << l.err;
+    EXPECT_EQ(box.read("victim"), "keep");
+  }
 
   IpfdocRun over = ipfdoc(box, {"epub", "-o", one, one});
   EXPECT_EQ(over.status, 2);
   EXPECT_EQ(box.read("a/Book.INF").substr(0, 3), "HSP");
 
-  ASSERT_EQ(mkfifo(box.path("pipe").c_str(), 0600), 0);
+  if (!makefifo(box.path("pipe"))) GTEST_SKIP() << "no FIFOs";
   IpfdocRun pipe = ipfdoc(box, {"epub", "-o", box.path("pipe"), one});
   EXPECT_EQ(pipe.status, 2);
   EXPECT_TRUE(contains(pipe.err, "not a regular file")) << pipe.err;

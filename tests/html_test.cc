@@ -1,12 +1,10 @@
 // ipfdoc html and ipfdoc images: the site's files and links, the layout as
 // HTML, pictures, and input that tries to escape the text or the folder.
-#include <dirent.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -21,19 +19,15 @@ bool contains(const std::string& s, const std::string& part) { return s.find(par
 
 // Every file under `dir`, as paths relative to it.
 void listfiles(const std::string& dir, const std::string& rel, std::vector<std::string>& out) {
-  DIR* d = opendir((dir + "/" + rel).c_str());
-  if (!d) return;
-  for (dirent* e; (e = readdir(d));) {
-    std::string name = e->d_name;
-    if (name == "." || name == "..") continue;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(std::filesystem::u8path(dir + "/" + rel), ec)) {
+    std::string name = e.path().filename().u8string();
     std::string path = rel.empty() ? name : rel + "/" + name;
-    struct stat info;
-    if (lstat((dir + "/" + path).c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+    if (e.is_directory() && !e.is_symlink())
       listfiles(dir, path, out);
     else
       out.push_back(path);
   }
-  closedir(d);
 }
 
 // "a/../b/./c" as "b/c"; a path that climbs out of the folder keeps its
@@ -272,10 +266,9 @@ TEST(Html, WritesStayInsideTheFolder) {
   BookBuilder b;
   b.heading(1, "../../escape", b.text().say("text"));
   std::string in = box.write("a b;..inf", b.bytes());
-  ASSERT_EQ(mkdir(box.path("site").c_str(), 0777), 0);
-  ASSERT_EQ(mkdir(box.path("site/a_b___inf").c_str(), 0777), 0);
+  ASSERT_TRUE(std::filesystem::create_directories(box.path("site/a_b___inf")));
   box.write("outside.txt", std::string("keep"));
-  ASSERT_EQ(symlink(box.path("outside.txt").c_str(), box.path("site/a_b___inf/h1.html").c_str()), 0);
+  if (!makelink(box.path("outside.txt"), box.path("site/a_b___inf/h1.html"))) GTEST_SKIP() << "no links";
   IpfdocRun r = ipfdoc(box, {"html", "-o", box.path("site"), in});
   EXPECT_EQ(r.status, 2);
   EXPECT_TRUE(contains(r.err, "h1.html")) << r.err;
@@ -284,9 +277,9 @@ TEST(Html, WritesStayInsideTheFolder) {
   // A book folder that is a link elsewhere is not used.
   Sandbox box2;
   std::string in2 = box2.write("x.inf", b.bytes());
-  ASSERT_EQ(mkdir(box2.path("site").c_str(), 0777), 0);
-  ASSERT_EQ(mkdir(box2.path("elsewhere").c_str(), 0777), 0);
-  ASSERT_EQ(symlink(box2.path("elsewhere").c_str(), box2.path("site/x_inf").c_str()), 0);
+  ASSERT_TRUE(std::filesystem::create_directory(box2.path("site")));
+  ASSERT_TRUE(std::filesystem::create_directory(box2.path("elsewhere")));
+  ASSERT_TRUE(makelink(box2.path("elsewhere"), box2.path("site/x_inf")));
   IpfdocRun r2 = ipfdoc(box2, {"html", "-o", box2.path("site"), in2});
   EXPECT_EQ(r2.status, 2);
   EXPECT_FALSE(box2.exists("elsewhere/h1.html"));
@@ -346,7 +339,7 @@ TEST(Html, PagesAreWellFormed) {
   Sandbox box;
   std::vector<std::string> books = {IPF_SOURCE "/samples/sample.inf"};
   std::string real = IPF_CORPUS "/real/DEV-SAMPLES-EDM2-Vol2_Issue3__EDMI2-3.INF";
-  if (access(real.c_str(), R_OK) == 0) books.push_back(real);
+  if (std::filesystem::exists(real)) books.push_back(real);
   std::vector<std::string> args = {"html", "-o", box.path("site")};
   args.insert(args.end(), books.begin(), books.end());
   IpfdocRun r = ipfdoc(box, args);

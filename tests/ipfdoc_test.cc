@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -49,7 +49,7 @@ TEST(Ipfdoc, Info) {
   for (const char* want : {"\"title\":\"Grüße\"", "\"codepage\":850", "\"headings\":4", "\"pictures\":2",
                            "\"problems\":[]", "\"externalbooks\":[\"CMDREF.INF\"]"})
     EXPECT_NE(j.out.find(want), std::string::npos) << want << "\n" << j.out;
-  EXPECT_EQ(j.out.find("\"path\":\"" + in + "\""), 1u);
+  EXPECT_EQ(j.out.find("\"path\":" + ipfdoc::jsonstring(in)), 1u);
 }
 
 TEST(Ipfdoc, Toc) {
@@ -146,7 +146,7 @@ TEST(Ipfdoc, Index) {
 // One clear message per problem, status 2, and no file left by -o.
 TEST(Ipfdoc, BadInputs) {
   Sandbox box;
-  mkdir(box.path("folder").c_str(), 0755);
+  std::filesystem::create_directory(box.path("folder"));
   box.write("empty.inf", std::string());
   box.write("text.inf", std::string("just some text"));
   ByteString damaged = librarybook().bytes();

@@ -3,14 +3,15 @@
 #include "reader/text/layout.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
+#include <filesystem>
 #include <functional>
 
 #include "builder/picturebuilder.h"
 #include "reader/codepage.h"
 #include "reader/fold.h"
 #include "reader/fulltext/indexwords.h"
+#include "reader/json.h"
 #include "tests/support/run.h"
 
 namespace ipftest {
@@ -324,7 +325,9 @@ std::string searchbook(const BookBuilder& b, std::vector<std::string> options, c
   options.push_back(in);
   IpfdocRun r = ipfdoc(box, options);
   std::string text = r.out;
-  for (size_t at; (at = text.find(in)) != std::string::npos;) text.replace(at, in.size(), "BOOK");
+  const std::string json = ipfdoc::jsonstring(in), injson = json.substr(1, json.size() - 2);
+  for (const std::string& name : {in, injson})
+    for (size_t at; (at = text.find(name)) != std::string::npos;) text.replace(at, name.size(), "BOOK");
   return std::to_string(r.status) + ":" + text + r.err;
 }
 
@@ -413,23 +416,27 @@ TEST(FullText, PatternInTheBooksCodePage) {
 }
 
 // A folder's books are searched two at a time; the output and the
-// messages still come in name order.
+// messages still come in name order, each book by the folder's path and
+// its name, joined as the system joins them.
 TEST(FullText, FolderInNameOrder) {
   Sandbox box;
-  mkdir(box.path("lib").c_str(), 0755);
+  std::filesystem::create_directory(box.path("lib"));
+  auto inlib = [&](const std::string& name) {
+    return (std::filesystem::u8path(box.path("lib")) / std::filesystem::u8path(name)).u8string();
+  };
   std::string want;
   for (int k = 0; k < 12; ++k) {
     BookBuilder b;
     for (int h = 0; h <= k % 4; ++h) b.heading(1, "T", b.text().say("a needle here"));
-    std::string name = "lib/b" + std::to_string(10 + k) + ".inf";
-    std::string path = box.write(name, b.bytes());
-    want += path + ":" + std::to_string(k % 4 + 1) + "\n";
+    std::string name = "b" + std::to_string(10 + k) + ".inf";
+    box.write("lib/" + name, b.bytes());
+    want += inlib(name) + ":" + std::to_string(k % 4 + 1) + "\n";
     if (k == 5) box.write("lib/b15x.hlp", std::string("not a book"));
   }
   IpfdocRun r = ipfdoc(box, {"search", "-c", "needle", box.path("lib")});
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.out, want);
-  EXPECT_EQ(r.err, "ipfdoc: " + box.path("lib/b15x.hlp") + ": is not an OS/2 help or book file\n");
+  EXPECT_EQ(r.err, "ipfdoc: " + inlib("b15x.hlp") + ": is not an OS/2 help or book file\n");
 }
 
 // In an example the words stand as stored: apart only at the blanks the

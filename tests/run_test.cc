@@ -67,8 +67,9 @@ TEST(Run, SameFileIsRefused) {
   Sandbox box;
   ByteString bytes = smallbook().bytes();
   std::string in = box.write("in.inf", bytes);
-  ASSERT_EQ(symlink(in.c_str(), box.path("link.inf").c_str()), 0);
-  for (const std::string& out : {in, box.path("./in.inf"), box.path("link.inf")}) {
+  std::vector<std::string> outs = {in, box.path("./in.inf")};
+  if (makelink(in, box.path("link.inf"))) outs.push_back(box.path("link.inf"));
+  for (const std::string& out : outs) {
     EXPECT_EQ(box.run({in, out, "0"}), 2) << out;
     EXPECT_EQ(box.read("in.inf").size(), bytes.size()) << out;
   }

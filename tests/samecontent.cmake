@@ -1,5 +1,6 @@
-# Builds the sample book anew and checks it matches the bundled one.
-execute_process(COMMAND ${MKSAMPLE} ${OUT} RESULT_VARIABLE made)
+# Builds the sample book anew and checks it matches the bundled one. RUN:
+# what runs a program built for another system (Wine), if anything.
+execute_process(COMMAND ${RUN} ${MKSAMPLE} ${OUT} RESULT_VARIABLE made)
 if(NOT made EQUAL 0)
   message(FATAL_ERROR "mksample failed")
 endif()

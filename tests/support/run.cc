@@ -1,12 +1,16 @@
 #include "tests/support/run.h"
 
+#ifndef _WIN32
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 
 #include "driver/args.h"
 #include "driver/connrt.h"
@@ -17,8 +21,15 @@
 namespace ipftest {
 
 Sandbox::Sandbox() {
-  std::string t = (std::filesystem::temp_directory_path() / "ipfconv-XXXXXX").string();
-  dir_ = mkdtemp(t.data());
+  static std::random_device seed;
+  const std::filesystem::path temp = std::filesystem::temp_directory_path();
+  for (;;) {
+    std::filesystem::path dir = temp / ("ipfconv-" + std::to_string(seed()));
+    if (std::filesystem::create_directory(dir)) {
+      dir_ = dir.u8string();
+      return;
+    }
+  }
 }
 
 Sandbox::~Sandbox() { std::filesystem::remove_all(dir_); }
@@ -74,6 +85,7 @@ std::vector<std::string> convertargs(uint32_t first, uint32_t last, const Settin
   return args;
 }
 
+#ifndef _WIN32
 int inchild(const std::function<int()>& f) {
   std::fflush(nullptr);
   pid_t pid = fork();
@@ -81,6 +93,21 @@ int inchild(const std::function<int()>& f) {
   int status = 0;
   waitpid(pid, &status, 0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+bool makefifo(const std::string& path) { return mkfifo(path.c_str(), 0600) == 0; }
+#else
+bool makefifo(const std::string&) { return false; }
+#endif
+
+bool makelink(const std::string& target, const std::string& at) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(std::filesystem::u8path(target)))
+    std::filesystem::create_directory_symlink(std::filesystem::u8path(target), std::filesystem::u8path(at),
+                                              ec);
+  else
+    std::filesystem::create_symlink(std::filesystem::u8path(target), std::filesystem::u8path(at), ec);
+  return !ec;
 }
 
 IpfdocRun ipfdoc(const Sandbox& box, const std::vector<std::string>& args) {

@@ -42,8 +42,14 @@ class Sandbox {
 };
 
 // Runs `f` in a child process; returns its exit status, or 128 plus the
-// signal that ended it.
+// signal that ended it. POSIX only, as the tests that use it.
 int inchild(const std::function<int()>& f);
+
+// A symbolic link at `at` to `target`, and a FIFO at `path`; false where
+// the system does not let the tests make one (Windows: a link needs a
+// privilege, and there are no FIFOs), and the test then skips that part.
+bool makelink(const std::string& target, const std::string& at);
+bool makefifo(const std::string& path);
 
 // Joins lines, each ended by CR LF.
 std::string crlf(const std::vector<std::string>& lines);

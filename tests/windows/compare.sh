@@ -1,0 +1,111 @@
+#!/usr/bin/env bash
+# The Windows programs, run under Wine, give the bytes the Linux programs
+# give: ipfconv's conversions, contents and searches, and ipfdoc's text,
+# info, contents, index, web pages, pictures and EPUBs, with the same exit
+# statuses and messages, for every book of the corpus and the sample. Then
+# what a port gets wrong: a second conversion into an existing OUTPUT, -o
+# over an existing file, books and folders of non-ASCII names, standard
+# output's bytes.
+#
+#   tests/windows/compare.sh LINUX_BUILD WINDOWS_BUILD [CORPUS]
+#
+# Fails, showing the first differences, on any byte of difference.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+linux=$(realpath "$1")
+windows=$(realpath "$2")
+corpus=${3:-$root/../shared/corpus}
+export WINEDEBUG=-all
+# One Wine server for the whole run, not one per program started.
+wineserver -p 2>/dev/null || true
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+books=("$root/samples/sample.inf")
+if [ -d "$corpus" ]; then
+  while IFS= read -r -d '' f; do books+=("$f"); done < <(find "$corpus" -type f \( -iname '*.inf' -o -iname '*.hlp' \) -print0 | sort -z)
+else
+  echo "compare.sh: no corpus at $corpus: the sample book only" >&2
+fi
+
+# run SIDE NAME PROGRAM ARGS...: the program of one side, in the work
+# folder of that side, its stdout, stderr and status kept under NAME.
+run() {
+  local side=$1 name=$2 program=$3
+  shift 3
+  local out="$work/$side/$name"
+  mkdir -p "$(dirname "$out")"
+  local status=0
+  if [ "$side" = linux ]; then
+    (cd "$work/$side" && "$linux/$program" "$@" >"$out.stdout" 2>"$out.stderr") || status=$?
+  else
+    (cd "$work/$side" && wine "$windows/$program.exe" "$@" >"$out.stdout" 2>"$out.stderr") || status=$?
+  fi
+  echo "$status" >"$out.status"
+}
+
+both() {
+  run linux "$@"
+  run windows "$@"
+}
+
+n=0
+for book in "${books[@]}"; do
+  n=$((n + 1))
+  b="b$n"
+  for side in linux windows; do mkdir -p "$work/$side/$b"; cp -p "$book" "$work/$side/$b/book.inf"; done
+  both "$b/convert" ipfconv "$b/book.inf" "$b/whole.txt"
+  both "$b/contents" ipfconv "$b/book.inf" "$b/contents.txt" 1
+  both "$b/paged" ipfconv "$b/book.inf" "$b/paged.txt" 2 0 99 60 2 2 1
+  both "$b/search" ipfconv "$b/book.inf" "$b/search.txt" 5 window 1
+  both "$b/text" ipfdoc text "$b/book.inf"
+  both "$b/info" ipfdoc info --json "$b/book.inf"
+  both "$b/toc" ipfdoc toc "$b/book.inf"
+  both "$b/index" ipfdoc index "$b/book.inf"
+  both "$b/images" ipfdoc images -o "$b/images" "$b/book.inf"
+  both "$b/epub" ipfdoc epub -o "$b/book.epub" "$b/book.inf"
+done
+# Every book as one library of web pages.
+list=()
+for k in $(seq 1 "$n"); do list+=("b$k/book.inf"); done
+both site ipfdoc html -o site "${list[@]}"
+both findall ipfdoc search printer "${list[@]}"
+echo "compare.sh: $n books"
+
+# The cases a port gets wrong, on the sample.
+for side in linux windows; do
+  mkdir -p "$work/$side/名前-ü"
+  cp -p "$root/samples/sample.inf" "$work/$side/名前-ü/名前-ü.inf"
+  printf 'older text\n' >"$work/$side/名前-ü/over.txt"
+done
+both again1 ipfconv 名前-ü/名前-ü.inf 名前-ü/again.txt
+both again2 ipfconv 名前-ü/名前-ü.inf 名前-ü/again.txt
+both over ipfdoc text -o 名前-ü/over.txt 名前-ü/名前-ü.inf
+both crlf ipfdoc text --crlf 名前-ü/名前-ü.inf
+both unicode-site ipfdoc html -o 名前-ü/site 名前-ü/名前-ü.inf
+both self ipfconv 名前-ü/名前-ü.inf 名前-ü/名前-ü.inf
+[ "$(cat "$work/windows/again2.status")" = 0 ] || { echo "compare.sh: a second conversion into OUTPUT failed" >&2; exit 1; }
+[ "$(cat "$work/windows/self.status")" = 2 ] || { echo "compare.sh: OUTPUT the same file as INPUT was not refused" >&2; exit 1; }
+# stdout: LF alone from ipfdoc (CR LF only with --crlf), CR LF from ipfconv.
+if grep -q $'\r' "$work/windows/b1/text.stdout"; then
+  echo "compare.sh: ipfdoc text wrote a CR" >&2
+  exit 1
+fi
+if grep -q $'\r\r' "$work/windows/crlf.stdout" "$work/windows/b1/whole.txt"; then
+  echo "compare.sh: CR CR LF" >&2
+  exit 1
+fi
+
+# No temporary file left on either side, and every byte alike.
+if find "$work" -name '.*ipfdoc-*' | grep -q .; then
+  echo "compare.sh: a temporary file was left" >&2
+  exit 1
+fi
+if ! diff -rq "$work/linux" "$work/windows" >"$work/differ.txt"; then
+  echo "compare.sh: Linux and Windows differ in $(wc -l <"$work/differ.txt") files:" >&2
+  sed "s|$work/||g" "$work/differ.txt" | head -20 >&2
+  first=$(head -1 "$work/differ.txt" | awk '{print $2}')
+  diff -a "$first" "${first/\/linux\//\/windows\/}" | head -20 >&2 || true
+  exit 1
+fi
+echo "compare.sh: $(find "$work/windows" -type f | wc -l) files, Linux and Windows byte for byte alike"
