@@ -397,19 +397,19 @@ void keepfreedmemory(bool) {}
 // refused when it is a reparse point.
 
 Folder::~Folder() {
-  if (handle_) CloseHandle(handle_);
+  if (handle_ != -1) CloseHandle(HANDLE(handle_));
 }
 
 Folder::Folder(Folder&& other) noexcept : handle_(other.handle_), path_(std::move(other.path_)) {
-  other.handle_ = nullptr;
+  other.handle_ = -1;
 }
 
 Folder& Folder::operator=(Folder&& other) noexcept {
   if (this != &other) {
-    if (handle_) CloseHandle(handle_);
+    if (handle_ != -1) CloseHandle(HANDLE(handle_));
     handle_ = other.handle_;
     path_ = std::move(other.path_);
-    other.handle_ = nullptr;
+    other.handle_ = -1;
   }
   return *this;
 }
@@ -417,21 +417,22 @@ Folder& Folder::operator=(Folder&& other) noexcept {
 namespace {
 
 // Opens the folder at `path`; a reparse point refused unless `follow`.
-HANDLE holdfolder(const std::wstring& path, bool follow) {
+// -1 when it cannot.
+intptr_t holdfolder(const std::wstring& path, bool follow) {
   HANDLE h = CreateFileW(path.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
                          FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                          FILE_FLAG_BACKUP_SEMANTICS | (follow ? 0 : FILE_FLAG_OPEN_REPARSE_POINT), nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     seterrno();
-    return nullptr;
+    return -1;
   }
   Info info;
   if (!infoof(h, info) || info.kind != Kind::Folder) {
     errno = info.kind == Kind::Link ? ELOOP : ENOTDIR;
     CloseHandle(h);
-    return nullptr;
+    return -1;
   }
-  return h;
+  return intptr_t(h);
 }
 
 bool makefolder(const std::wstring& path) {
@@ -453,8 +454,8 @@ bool Folder::open(const std::string& path, bool make) {
     if (!makefolder(wide(path))) return false;
   }
   handle_ = holdfolder(wide(path), true);
-  if (handle_) path_ = path;
-  return handle_ != nullptr;
+  if (handle_ != -1) path_ = path;
+  return handle_ != -1;
 }
 
 bool Folder::open(const Folder& parent, const std::string& name, bool make) {
@@ -462,11 +463,11 @@ bool Folder::open(const Folder& parent, const std::string& name, bool make) {
   const std::wstring path = wide(parent.path_ + "\\" + name);
   if (make && !makefolder(path)) return false;
   handle_ = holdfolder(path, false);
-  if (handle_) path_ = parent.path_ + "\\" + name;
-  return handle_ != nullptr;
+  if (handle_ != -1) path_ = parent.path_ + "\\" + name;
+  return handle_ != -1;
 }
 
-bool Folder::isopen() const { return handle_ != nullptr; }
+bool Folder::isopen() const { return handle_ != -1; }
 
 int Folder::create(const std::string& name) const {
   return openplain(wide(path_ + "\\" + name), GENERIC_WRITE, OPEN_ALWAYS, _O_WRONLY);
@@ -619,11 +620,11 @@ bool decodewhole(unsigned page, std::string& out, const uint8_t* s, size_t n) {
 Decoder::~Decoder() = default;
 
 bool Decoder::open(int codepage) {
-  for (int known : {437, 850, 852, 855, 857, 860, 861, 862, 863, 864, 865, 866, 869, 874, 932, 942, 943, 949, 950,
-                    1381, 1386}) {
+  for (int known : {437, 850, 852, 855, 857, 860, 861, 862, 863,  864, 865,
+                    866, 869, 874, 932, 942, 943, 949, 950, 1381, 1386}) {
     CPINFO info;
     if (known == codepage && GetCPInfo(windowspage(codepage), &info)) {
-      page_ = windowspage(codepage);
+      state_ = windowspage(codepage);
       return true;
     }
   }
@@ -635,14 +636,14 @@ bool Decoder::open(int codepage) {
 void Decoder::decode(std::string& out, const uint8_t* s, size_t n) const {
   for (size_t at = 0; at < n;) {
     const size_t run = std::min<size_t>(n - at, size_t(1) << 20);
-    if (decodewhole(page_, out, s + at, run)) {
+    if (decodewhole(unsigned(state_), out, s + at, run)) {
       at += run;
       continue;
     }
     const size_t end = at + run;
     while (at < end) {
-      const size_t k = IsDBCSLeadByteEx(page_, s[at]) && at + 1 < n ? 2 : 1;
-      if (decodewhole(page_, out, s + at, k)) {
+      const size_t k = IsDBCSLeadByteEx(unsigned(state_), s[at]) && at + 1 < n ? 2 : 1;
+      if (decodewhole(unsigned(state_), out, s + at, k)) {
         at += k;
       } else {
         out += kReplacement;
@@ -682,9 +683,18 @@ int terminalwidth(std::FILE* stream) {
 
 namespace {
 
-UINT consolepage = 0;
+#ifndef ENABLE_VIRTUAL_TERMINAL_PROCESSING
+#define ENABLE_VIRTUAL_TERMINAL_PROCESSING 0x0004
+#endif
 
-void restoreconsole() { SetConsoleOutputCP(consolepage); }
+UINT consolepage = 0;
+HANDLE console = INVALID_HANDLE_VALUE;
+DWORD consolemode = 0;
+
+void restoreconsole() {
+  if (consolepage) SetConsoleOutputCP(consolepage);
+  if (console != INVALID_HANDLE_VALUE) SetConsoleMode(console, consolemode);
+}
 
 }  // namespace
 
@@ -700,12 +710,18 @@ Arguments::Arguments(int argc, char** argv) {
   for (std::string& v : values_) pointers_.push_back(v.data());
   pointers_.push_back(nullptr);
   for (std::FILE* stream : {stdin, stdout, stderr}) _setmode(_fileno(stream), _O_BINARY);
-  // What the programs write is UTF-8: a console shows it so, and gets its
-  // own code page back at the end.
-  if ((consolepage = GetConsoleOutputCP()) != 0 && consolepage != CP_UTF8) {
-    SetConsoleOutputCP(CP_UTF8);
-    std::atexit(restoreconsole);
+  // What the programs write is UTF-8, with the terminal's escapes for
+  // colours: a console shows them so, and gets its own settings back at
+  // the end.
+  const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+  DWORD mode = 0;
+  if (GetConsoleMode(out, &mode) && SetConsoleMode(out, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING)) {
+    console = out;
+    consolemode = mode;
   }
+  if ((consolepage = GetConsoleOutputCP()) == CP_UTF8) consolepage = 0;  // 0: no console, or UTF-8 already
+  if (consolepage) SetConsoleOutputCP(CP_UTF8);
+  if (consolepage || console != INVALID_HANDLE_VALUE) std::atexit(restoreconsole);
 }
 
 }  // namespace ipf::os
