@@ -170,3 +170,20 @@ if [ -d "$corpus" ]; then
   row "grep -r -l -i over them as UTF-8 text" "${grepr}s"
   row "ratio (bar: 1)" "$(python3 -c "print(f'{$search/$grepr:.2f}')")"
 fi
+
+# The Windows program under Wine against the Linux one (make windows), on
+# the largest corpus book and on max.inf, and Wine's own start: the bar is
+# 3 x the Linux time, to catch a slow path in the port, not to measure
+# Windows.
+windows="$top/build/windows/ipfconv.exe"
+if [ -x "$windows" ] && command -v wine >/dev/null; then
+  export WINEDEBUG=-all
+  wineserver -p 2>/dev/null || true
+  largest=max.inf
+  [ -d "$corpus/real" ] && largest="$corpus/real/$(ls -S "$corpus/real" | head -n 1)"
+  for book in "$largest" max.inf; do
+    read -r lin win < <(pair "$ipfconv '$book' l.txt" l.txt "wine '$windows' '$book' w.txt" w.txt)
+    row "ipfconv $(basename "$book"): Linux, Wine" "${lin}s ${win}s"
+  done
+  row "Wine's start (ipfconv.exe --version)" "$(best "wine '$windows' --version >/dev/null")s"
+fi
