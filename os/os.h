@@ -159,9 +159,10 @@ class Folder {
   bool list(std::vector<std::string>& names) const;
 
  private:
-  int fd_ = -1;             // POSIX: the folder's descriptor
-  void* handle_ = nullptr;  // Windows: the folder's handle, kept from being moved
-  std::string path_;        // Windows: where it is
+  // POSIX: the folder's descriptor; Windows: its handle, which keeps it
+  // from being moved. -1 for none.
+  intptr_t handle_ = -1;
+  std::string path_;  // Windows: where it is
 };
 
 // For replacing `target` whole: a new file of a unique name in target's
@@ -201,8 +202,8 @@ class Decoder {
   void decode(std::string& out, const uint8_t* s, size_t n) const;
 
  private:
-  void* iconv_ = nullptr;  // POSIX: the iconv_t
-  unsigned page_ = 0;      // Windows: the system's number of the page
+  // POSIX: the iconv_t; Windows: the system's number of the page.
+  uintptr_t state_ = 0;
 };
 
 // The calendar time, in UTC, of `seconds` since 1970.

@@ -302,16 +302,16 @@ void keepfreedmemory(bool keep) {
 // ---- Folders.
 
 Folder::~Folder() {
-  if (fd_ >= 0) ::close(fd_);
+  if (handle_ >= 0) ::close(int(handle_));
 }
 
-Folder::Folder(Folder&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+Folder::Folder(Folder&& other) noexcept : handle_(other.handle_) { other.handle_ = -1; }
 
 Folder& Folder::operator=(Folder&& other) noexcept {
   if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = other.fd_;
-    other.fd_ = -1;
+    if (handle_ >= 0) ::close(int(handle_));
+    handle_ = other.handle_;
+    other.handle_ = -1;
   }
   return *this;
 }
@@ -323,39 +323,40 @@ bool Folder::open(const std::string& path, bool make) {
       if (mkdir(path.substr(0, slash).c_str(), 0777) != 0 && errno != EEXIST) break;
     if (mkdir(path.c_str(), 0777) != 0 && errno != EEXIST) return false;
   }
-  fd_ = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  return fd_ >= 0;
+  handle_ = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  return handle_ >= 0;
 }
 
 bool Folder::open(const Folder& parent, const std::string& name, bool make) {
   *this = Folder();
-  if (make && mkdirat(parent.fd_, name.c_str(), 0777) != 0 && errno != EEXIST) return false;
-  fd_ = openat(parent.fd_, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd_ < 0 && errno == ENOTDIR) errno = ELOOP;  // a link, or no folder
-  return fd_ >= 0;
+  if (make && mkdirat(int(parent.handle_), name.c_str(), 0777) != 0 && errno != EEXIST) return false;
+  handle_ = openat(int(parent.handle_), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (handle_ < 0 && errno == ENOTDIR) errno = ELOOP;  // a link, or no folder
+  return handle_ >= 0;
 }
 
-bool Folder::isopen() const { return fd_ >= 0; }
+bool Folder::isopen() const { return handle_ >= 0; }
 
 int Folder::create(const std::string& name) const {
-  return openat(fd_, name.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+  return openat(int(handle_), name.c_str(),
+                O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
 }
 
 int Folder::openread(const std::string& name) const {
-  return openat(fd_, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  return openat(int(handle_), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
 }
 
 bool Folder::stat(const std::string& name, Info& info) const {
   struct stat s;
-  if (fstatat(fd_, name.c_str(), &s, AT_SYMLINK_NOFOLLOW) != 0) return false;
+  if (fstatat(int(handle_), name.c_str(), &s, AT_SYMLINK_NOFOLLOW) != 0) return false;
   info = infoof(s);
   return true;
 }
 
-bool Folder::remove(const std::string& name) const { return unlinkat(fd_, name.c_str(), 0) == 0; }
+bool Folder::remove(const std::string& name) const { return unlinkat(int(handle_), name.c_str(), 0) == 0; }
 
 bool Folder::list(std::vector<std::string>& names) const {
-  int fd = openat(fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int fd = openat(int(handle_), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   DIR* d = fd >= 0 ? fdopendir(fd) : nullptr;
   if (!d) {
     if (fd >= 0) ::close(fd);
@@ -481,7 +482,7 @@ const char kReplacement[] = "\xEF\xBF\xBD";
 }  // namespace
 
 Decoder::~Decoder() {
-  if (iconv_) iconv_close(iconv_t(iconv_));
+  if (state_) iconv_close(reinterpret_cast<iconv_t>(state_));
 }
 
 bool Decoder::open(int codepage) {
@@ -489,14 +490,14 @@ bool Decoder::open(int codepage) {
     if (p.number != codepage) continue;
     iconv_t cd = iconv_open("UTF-8", p.name);
     if (cd == iconv_t(-1)) return false;
-    iconv_ = cd;
+    state_ = reinterpret_cast<uintptr_t>(cd);
     return true;
   }
   return false;
 }
 
 void Decoder::decode(std::string& out, const uint8_t* s, size_t n) const {
-  iconv_t cd = iconv_t(iconv_);
+  iconv_t cd = reinterpret_cast<iconv_t>(state_);
   iconv(cd, nullptr, nullptr, nullptr, nullptr);
   char* in = reinterpret_cast<char*>(const_cast<uint8_t*>(s));
   size_t inleft = n;
