@@ -79,9 +79,11 @@ ListFile openlist(const char* path) {
   int fd = os::openread(path);
   if (fd < 0) return nullptr;
   os::Info info;
-  std::FILE* f = os::fstat(fd, info) && info.kind != os::Kind::Folder ? os::streamof(fd, "rb") : nullptr;
-  if (!f) os::close(fd);
-  return ListFile(f);
+  if (!os::fstat(fd, info) || info.kind == os::Kind::Folder) {
+    os::close(fd);
+    return nullptr;
+  }
+  return ListFile(os::streamof(fd, "rb"));
 }
 
 int runfiles(const Command& command) {

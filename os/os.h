@@ -12,7 +12,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <ctime>
 #include <string>
 #include <vector>
 
@@ -62,7 +61,8 @@ std::FILE* createstream(const std::string& path);
 // Opens what is at `path` (a device, a FIFO) for writing as it is, as a
 // stream: nothing made, nothing emptied.
 std::FILE* openstream(const std::string& path);
-// A stream over the open file `fd`, which it takes; `mode` as fopen's.
+// A stream over the open file `fd`, which it takes (and closes when no
+// stream can be made); `mode` as fopen's.
 std::FILE* streamof(int fd, const char* mode);
 // The open file under a stream.
 int fileof(std::FILE* stream);
@@ -205,9 +205,6 @@ class Decoder {
   // POSIX: the iconv_t; Windows: the system's number of the page.
   uintptr_t state_ = 0;
 };
-
-// The calendar time, in UTC, of `seconds` since 1970.
-bool utc(int64_t seconds, std::tm& time);
 
 // The processors the process may run on: fewer than the machine has when
 // its affinity was narrowed (taskset, a container's CPU set).

@@ -84,7 +84,15 @@ std::FILE* openstream(const std::string& path) {
   return stream;
 }
 
-std::FILE* streamof(int fd, const char* mode) { return fdopen(fd, mode); }
+std::FILE* streamof(int fd, const char* mode) {
+  std::FILE* stream = fdopen(fd, mode);
+  if (!stream) {
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+  }
+  return stream;
+}
 
 int fileof(std::FILE* stream) { return fileno(stream); }
 
@@ -517,11 +525,6 @@ void Decoder::decode(std::string& out, const uint8_t* s, size_t n) const {
 }
 
 // ---- The machine and the terminal.
-
-bool utc(int64_t seconds, std::tm& time) {
-  const time_t when = time_t(seconds);
-  return gmtime_r(&when, &time) != nullptr;
-}
 
 unsigned processors() {
 #ifdef __linux__

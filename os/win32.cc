@@ -75,6 +75,21 @@ void seterrno() {
     case ERROR_CANT_RESOLVE_FILENAME:
       errno = ELOOP;
       break;
+    case ERROR_FILENAME_EXCED_RANGE:
+      errno = ENAMETOOLONG;
+      break;
+    case ERROR_INVALID_HANDLE:
+      errno = EBADF;
+      break;
+    case ERROR_TOO_MANY_OPEN_FILES:
+      errno = EMFILE;
+      break;
+    case ERROR_DIR_NOT_EMPTY:
+      errno = ENOTEMPTY;
+      break;
+    case ERROR_USER_MAPPED_FILE:
+      errno = EBUSY;
+      break;
     case ERROR_INVALID_NAME:
     case ERROR_INVALID_PARAMETER:
       errno = EINVAL;
@@ -151,24 +166,6 @@ bool statwide(const std::wstring& path, Info& info, bool follow) {
   return ok;
 }
 
-// Opens `path` for `access` the way `disposition` says, a reparse point
-// itself and refused (ELOOP): nothing is written or read through a link.
-int openplain(const std::wstring& path, DWORD access, DWORD disposition, int flags) {
-  HANDLE h = CreateFileW(path.c_str(), access, kShareAll, nullptr, disposition, FILE_FLAG_OPEN_REPARSE_POINT,
-                         nullptr);
-  if (h == INVALID_HANDLE_VALUE) {
-    seterrno();
-    return -1;
-  }
-  Info info;
-  if (infoof(h, info) && info.kind == Kind::Link) {
-    CloseHandle(h);
-    errno = ELOOP;
-    return -1;
-  }
-  return descriptor(h, flags);
-}
-
 }  // namespace
 
 bool stat(const std::string& path, Info& info, bool follow) { return statwide(wide(path), info, follow); }
@@ -234,7 +231,11 @@ std::FILE* openstream(const std::string& path) {
 
 std::FILE* streamof(int fd, const char* mode) {
   std::FILE* stream = _fdopen(fd, mode);
-  if (!stream) _close(fd);
+  if (!stream) {
+    const int error = errno;
+    _close(fd);
+    errno = error;
+  }
   return stream;
 }
 
@@ -256,15 +257,42 @@ long readsome(int fd, void* to, size_t n) {
   return long(got);
 }
 
+// ReadFile and WriteFile at an offset move a synchronous handle's
+// position; it is put back, as pread and pwrite leave it.
+class KeepPosition {
+ public:
+  explicit KeepPosition(HANDLE h) : h_(h) {
+    LARGE_INTEGER zero = {};
+    kept_ = SetFilePointerEx(h_, zero, &at_, FILE_CURRENT) != 0;
+  }
+  ~KeepPosition() {
+    if (kept_) SetFilePointerEx(h_, at_, nullptr, FILE_BEGIN);
+  }
+  KeepPosition(const KeepPosition&) = delete;
+  KeepPosition& operator=(const KeepPosition&) = delete;
+
+ private:
+  HANDLE h_;
+  LARGE_INTEGER at_ = {};
+  bool kept_;
+};
+
 bool readat(int fd, void* to, size_t n, uint64_t at) {
+  KeepPosition keep(handleof(fd));
   uint8_t* p = static_cast<uint8_t*>(to);
   while (n > 0) {
     OVERLAPPED where = {};
     where.Offset = DWORD(at);
     where.OffsetHigh = DWORD(at >> 32);
     DWORD got = 0;
-    if (!ReadFile(handleof(fd), p, DWORD(n < (1u << 30) ? n : (1u << 30)), &got, &where) || got == 0)
+    if (!ReadFile(handleof(fd), p, DWORD(n < (1u << 30) ? n : (1u << 30)), &got, &where)) {
+      seterrno();
       return false;
+    }
+    if (got == 0) {
+      errno = EIO;  // the file ends before
+      return false;
+    }
     p += got;
     at += got;
     n -= got;
@@ -297,6 +325,7 @@ bool writepieces(int fd, Piece* pieces, int count) {
 }
 
 bool writeat(int fd, const void* from, size_t n, uint64_t at) {
+  KeepPosition keep(handleof(fd));
   const char* p = static_cast<const char*>(from);
   while (n > 0) {
     OVERLAPPED where = {};
@@ -393,8 +422,13 @@ void releaseprefaulted(void*, size_t) {}
 void keepfreedmemory(bool) {}
 
 // ---- Folders: held open without sharing deletion, so that they cannot be
-// moved or replaced while held; their files are opened by path, each
-// refused when it is a reparse point.
+// moved or replaced while held, and known by their final path (links
+// resolved, "\\?\C:\..."). A file of a folder is opened by that path and
+// its name, and refused unless the handle got is that very entry: not a
+// reparse point, and not reached through one (its own final path the
+// folder's and its name). Windows marks a symbolic link or a junction as a
+// reparse point; Wine does not mark a host's symbolic link, but the final
+// path shows where it leads.
 
 Folder::~Folder() {
   if (handle_ != -1) CloseHandle(HANDLE(handle_));
@@ -416,9 +450,57 @@ Folder& Folder::operator=(Folder&& other) noexcept {
 
 namespace {
 
-// Opens the folder at `path`; a reparse point refused unless `follow`.
-// -1 when it cannot.
-intptr_t holdfolder(const std::wstring& path, bool follow) {
+// The path by which the system knows an open file, links resolved; empty
+// when it does not say.
+std::wstring finalpath(HANDLE h) {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD n = GetFinalPathNameByHandleW(h, path.data(), DWORD(path.size()), FILE_NAME_NORMALIZED);
+    if (n == 0) return std::wstring();
+    if (n < path.size()) return path.substr(0, n);
+    path.resize(n);
+  }
+}
+
+// Whether `h`, opened by `path`, is the entry that `path` names itself.
+bool isentry(HANDLE h, const std::wstring& path, Info& info) {
+  if (!infoof(h, info)) return false;
+  if (info.kind != Kind::Link) {
+    const std::wstring got = finalpath(h);
+    if (CompareStringOrdinal(got.data(), int(got.size()), path.data(), int(path.size()), TRUE) != CSTR_EQUAL)
+      info.kind = Kind::Link;
+  }
+  return info.kind != Kind::Link;
+}
+
+// A name of a folder's entry, with the system's separator.
+std::wstring entry(const std::string& folder, const std::string& name) {
+  std::wstring path = wide(folder + "\\" + name);
+  std::replace(path.begin(), path.end(), L'/', L'\\');
+  return path;
+}
+
+// Opens the entry `path` for `access` as `disposition` says; -1 with
+// ELOOP when it is a link or lies beyond one.
+int openentry(const std::wstring& path, DWORD access, DWORD disposition, int flags) {
+  HANDLE h = CreateFileW(path.c_str(), access, kShareAll, nullptr, disposition, FILE_FLAG_OPEN_REPARSE_POINT,
+                         nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    seterrno();
+    return -1;
+  }
+  Info info;
+  if (!isentry(h, path, info)) {
+    CloseHandle(h);
+    errno = info.kind == Kind::Link ? ELOOP : EIO;
+    return -1;
+  }
+  return descriptor(h, flags);
+}
+
+// Opens the folder at `path`, and puts its final path in `final`; unless
+// `follow`, only the entry `path` names itself. -1 when it cannot.
+intptr_t holdfolder(const std::wstring& path, bool follow, std::string& final) {
   HANDLE h = CreateFileW(path.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
                          FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                          FILE_FLAG_BACKUP_SEMANTICS | (follow ? 0 : FILE_FLAG_OPEN_REPARSE_POINT), nullptr);
@@ -427,16 +509,27 @@ intptr_t holdfolder(const std::wstring& path, bool follow) {
     return -1;
   }
   Info info;
-  if (!infoof(h, info) || info.kind != Kind::Folder) {
+  const bool ok = follow ? infoof(h, info) : isentry(h, path, info);
+  const std::wstring at = finalpath(h);
+  if (!ok || info.kind != Kind::Folder || at.empty()) {
     errno = info.kind == Kind::Link ? ELOOP : ENOTDIR;
     CloseHandle(h);
     return -1;
   }
+  final = utf8(at.data(), at.size());
   return intptr_t(h);
 }
 
+// Makes the folder `path` unless it is there.
 bool makefolder(const std::wstring& path) {
-  if (CreateDirectoryW(path.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS) return true;
+  if (CreateDirectoryW(path.c_str(), nullptr)) return true;
+  const DWORD error = GetLastError();
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  // A drive's root is there, though asking to make it may be refused.
+  if (error == ERROR_ALREADY_EXISTS ||
+      (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)))
+    return true;
+  SetLastError(error);
   seterrno();
   return false;
 }
@@ -453,35 +546,58 @@ bool Folder::open(const std::string& path, bool make) {
       CreateDirectoryW(wide(path.substr(0, slash)).c_str(), nullptr);
     if (!makefolder(wide(path))) return false;
   }
-  handle_ = holdfolder(wide(path), true);
-  if (handle_ != -1) path_ = path;
+  handle_ = holdfolder(wide(path), true, path_);
   return handle_ != -1;
 }
 
 bool Folder::open(const Folder& parent, const std::string& name, bool make) {
   *this = Folder();
-  const std::wstring path = wide(parent.path_ + "\\" + name);
+  const std::wstring path = entry(parent.path_, name);
   if (make && !makefolder(path)) return false;
-  handle_ = holdfolder(path, false);
-  if (handle_ != -1) path_ = parent.path_ + "\\" + name;
+  handle_ = holdfolder(path, false, path_);
   return handle_ != -1;
 }
 
 bool Folder::isopen() const { return handle_ != -1; }
 
 int Folder::create(const std::string& name) const {
-  return openplain(wide(path_ + "\\" + name), GENERIC_WRITE, OPEN_ALWAYS, _O_WRONLY);
+  return openentry(entry(path_, name), GENERIC_WRITE, OPEN_ALWAYS, _O_WRONLY);
 }
 
 int Folder::openread(const std::string& name) const {
-  return openplain(wide(path_ + "\\" + name), GENERIC_READ, OPEN_EXISTING, _O_RDONLY);
+  return openentry(entry(path_, name), GENERIC_READ, OPEN_EXISTING, _O_RDONLY);
 }
 
 bool Folder::stat(const std::string& name, Info& info) const {
-  return statwide(wide(path_ + "\\" + name), info, false);
+  const std::wstring path = entry(path_, name);
+  HANDLE h = lookat(path, false);
+  if (h == INVALID_HANDLE_VALUE) {
+    seterrno();
+    return false;
+  }
+  const bool ok = isentry(h, path, info) || info.kind == Kind::Link;
+  CloseHandle(h);
+  return ok;
 }
 
-bool Folder::remove(const std::string& name) const { return os::remove(path_ + "\\" + name); }
+// Deleted through a handle that was checked to be the entry itself: a
+// link's target is never deleted in its place.
+bool Folder::remove(const std::string& name) const {
+  const std::wstring path = entry(path_, name);
+  HANDLE h = CreateFileW(path.c_str(), DELETE | FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                         FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    seterrno();
+    return false;
+  }
+  Info info;
+  FILE_DISPOSITION_INFO gone = {TRUE};
+  const bool ok = isentry(h, path, info) && info.kind == Kind::Regular &&
+                  SetFileInformationByHandle(h, FileDispositionInfo, &gone, sizeof gone);
+  if (!ok) errno = info.kind == Kind::Link ? ELOOP : EACCES;
+  CloseHandle(h);
+  return ok;
+}
 
 bool Folder::list(std::vector<std::string>& names) const {
   WIN32_FIND_DATAW entry;
@@ -603,16 +719,74 @@ unsigned windowspage(int codepage) {
 
 const char kReplacement[] = "\xEF\xBF\xBD";
 
-// The UTF-8 of n bytes of the page, or false when any of them is not a
-// character of it.
-bool decodewhole(unsigned page, std::string& out, const uint8_t* s, size_t n) {
-  const char* in = reinterpret_cast<const char*>(s);
-  const int units = MultiByteToWideChar(page, MB_ERR_INVALID_CHARS, in, int(n), nullptr, 0);
-  if (units <= 0) return false;
-  std::wstring w(size_t(units), L'\0');
-  MultiByteToWideChar(page, MB_ERR_INVALID_CHARS, in, int(n), w.data(), units);
-  out += utf8(w.data(), w.size());
+// Where Windows' table of a page differs from the one iconv has (IBM's
+// for 864, 942 and 943): the character iconv gives for a byte, or for a
+// lead byte and its trail (lead << 8 | trail).
+struct Fix {
+  int page;
+  unsigned bytes;
+  wchar_t to;
+};
+const Fix kFixes[] = {
+    {864, 0x25, 0x066A},                                              // ARABIC PERCENT SIGN, not '%'
+    {942, 0x1A, 0x1C},     {942, 0x1C, 0x7F},     {942, 0x7F, 0x1A},  // IBM's controls
+    {942, 0x815C, 0x2014}, {942, 0x8160, 0x301C}, {942, 0x8161, 0x2016}, {942, 0x817C, 0x2212},
+    {942, 0xEEFA, 0x00A6}, {942, 0xFA55, 0x00A6}, {943, 0x1A, 0x1C},     {943, 0x1C, 0x7F},
+    {943, 0x7F, 0x1A},     {943, 0x815C, 0x2014}, {943, 0x8160, 0x301C}, {943, 0x8161, 0x2016},
+    {943, 0x817C, 0x2212}, {943, 0xEEFA, 0x00A6}, {943, 0xFA55, 0x00A6},
+};
+
+// The fix for the character of k bytes at s, or 0.
+wchar_t fixof(int page, const uint8_t* s, size_t k) {
+  const unsigned bytes = k == 2 ? unsigned(s[0]) << 8 | s[1] : s[0];
+  for (const Fix& f : kFixes)
+    if (f.page == page && f.bytes == bytes) return f.to;
+  return 0;
+}
+
+// Whether a private-use character that Windows gives for a character led
+// by `lead` is one of the page as iconv has it: of 932's user-defined area
+// (F040-F9FC) and of 950's C6A1-C8FE it is; of the other Chinese and the
+// Korean user-defined areas it is not.
+bool privateuse(unsigned page, uint8_t lead) {
+  return page == 932 || (page == 950 && lead >= 0xC6 && lead <= 0xC8);
+}
+
+// The UTF-8 of one character of k bytes, or false when it is none.
+bool decodeone(unsigned page, std::string& out, const uint8_t* s, size_t k) {
+  wchar_t w[2];
+  const int units =
+      MultiByteToWideChar(page, MB_ERR_INVALID_CHARS, reinterpret_cast<const char*>(s), int(k), w, 2);
+  if (units <= 0 || (w[0] >= 0xE000 && w[0] <= 0xF8FF && !privateuse(page, s[0]))) return false;
+  out += utf8(w, size_t(units));
   return true;
+}
+
+// The UTF-8 of n bytes holding no character that kFixes has: at once when
+// each is a character of the page (and no private-use one); else a
+// character at a time, a byte that starts none becoming U+FFFD and the
+// next read anew, as iconv does.
+void decoderun(unsigned page, std::string& out, const uint8_t* s, size_t n) {
+  const char* in = reinterpret_cast<const char*>(s);
+  const int units = n ? MultiByteToWideChar(page, MB_ERR_INVALID_CHARS, in, int(n), nullptr, 0) : 0;
+  if (units > 0) {
+    std::wstring w(size_t(units), L'\0');
+    MultiByteToWideChar(page, MB_ERR_INVALID_CHARS, in, int(n), w.data(), units);
+    if (std::none_of(w.begin(), w.end(), [](wchar_t c) { return c >= 0xE000 && c <= 0xF8FF; }) ||
+        page == 932) {
+      out += utf8(w.data(), w.size());
+      return;
+    }
+  }
+  for (size_t at = 0; at < n;) {
+    const size_t k = IsDBCSLeadByteEx(page, s[at]) && at + 1 < n ? 2 : 1;
+    if (decodeone(page, out, s + at, k)) {
+      at += k;
+    } else {
+      out += kReplacement;
+      ++at;
+    }
+  }
 }
 
 }  // namespace
@@ -624,41 +798,39 @@ bool Decoder::open(int codepage) {
                     866, 869, 874, 932, 942, 943, 949, 950, 1381, 1386}) {
     CPINFO info;
     if (known == codepage && GetCPInfo(windowspage(codepage), &info)) {
-      state_ = windowspage(codepage);
+      state_ = uintptr_t(codepage);
       return true;
     }
   }
   return false;
 }
 
-// At once when every byte is a character of the page; else a character
-// at a time, a byte that starts none becoming U+FFFD, as iconv does.
+// Runs between the characters that kFixes has, each run as the system
+// converts it; a run of at most 16 MB at a time, cut between characters.
 void Decoder::decode(std::string& out, const uint8_t* s, size_t n) const {
+  const int codepage = int(state_);
+  const unsigned page = windowspage(codepage);
+  size_t from = 0;
   for (size_t at = 0; at < n;) {
-    const size_t run = std::min<size_t>(n - at, size_t(1) << 20);
-    if (decodewhole(unsigned(state_), out, s + at, run)) {
-      at += run;
-      continue;
+    // No trail byte of these pages is below 0x40 or 0x7F: a lead byte before
+    // one starts no character, and the byte is read anew.
+    const size_t k =
+        IsDBCSLeadByteEx(page, s[at]) && at + 1 < n && s[at + 1] >= 0x40 && s[at + 1] != 0x7F ? 2 : 1;
+    const wchar_t fixed = fixof(codepage, s + at, k);
+    if (fixed || at - from >= (size_t(16) << 20)) {
+      decoderun(page, out, s + from, at - from);
+      from = at;
     }
-    const size_t end = at + run;
-    while (at < end) {
-      const size_t k = IsDBCSLeadByteEx(unsigned(state_), s[at]) && at + 1 < n ? 2 : 1;
-      if (decodewhole(unsigned(state_), out, s + at, k)) {
-        at += k;
-      } else {
-        out += kReplacement;
-        ++at;
-      }
+    at += k;
+    if (fixed) {
+      out += utf8(&fixed, 1);
+      from = at;
     }
   }
+  decoderun(page, out, s + from, n - from);
 }
 
 // ---- The machine and the terminal.
-
-bool utc(int64_t seconds, std::tm& time) {
-  const __time64_t when = seconds;
-  return _gmtime64_s(&time, &when) == 0;
-}
 
 unsigned processors() {
   DWORD_PTR process = 0, system = 0;
@@ -696,6 +868,13 @@ void restoreconsole() {
   if (console != INVALID_HANDLE_VALUE) SetConsoleMode(console, consolemode);
 }
 
+// Ctrl-C ends the process without running atexit's functions: the console
+// gets its settings back here first.
+BOOL WINAPI restoreoncontrol(DWORD) {
+  restoreconsole();
+  return FALSE;
+}
+
 }  // namespace
 
 Arguments::Arguments(int argc, char** argv) {
@@ -711,17 +890,21 @@ Arguments::Arguments(int argc, char** argv) {
   pointers_.push_back(nullptr);
   for (std::FILE* stream : {stdin, stdout, stderr}) _setmode(_fileno(stream), _O_BINARY);
   // What the programs write is UTF-8, with the terminal's escapes for
-  // colours: a console shows them so, and gets its own settings back at
-  // the end.
-  const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
-  DWORD mode = 0;
-  if (GetConsoleMode(out, &mode) && SetConsoleMode(out, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING)) {
+  // colours: a console they write to shows them so, and gets its own
+  // settings back at the end. A console they do not write to (standard
+  // output and error both redirected) is left alone.
+  const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE), err = GetStdHandle(STD_ERROR_HANDLE);
+  DWORD mode = 0, errmode = 0;
+  const bool toconsole = GetConsoleMode(out, &mode), errconsole = GetConsoleMode(err, &errmode);
+  if (!toconsole && !errconsole) return;
+  if (toconsole && SetConsoleMode(out, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING)) {
     console = out;
     consolemode = mode;
   }
-  if ((consolepage = GetConsoleOutputCP()) == CP_UTF8) consolepage = 0;  // 0: no console, or UTF-8 already
+  if ((consolepage = GetConsoleOutputCP()) == CP_UTF8) consolepage = 0;
   if (consolepage) SetConsoleOutputCP(CP_UTF8);
-  if (consolepage || console != INVALID_HANDLE_VALUE) std::atexit(restoreconsole);
+  std::atexit(restoreconsole);
+  SetConsoleCtrlHandler(restoreoncontrol, TRUE);
 }
 
 }  // namespace ipf::os

@@ -166,7 +166,6 @@ bool Output::open(const std::string& path, const std::vector<FileId>& inputs, st
     int fd = os::duplicate(stream);
     if (fd < 0 || !(stream_ = os::streamof(fd, "wb"))) {
       error = std::strerror(errno);
-      if (fd >= 0) os::close(fd);
       return false;
     }
     return true;
@@ -225,7 +224,6 @@ bool Output::open(const std::string& path, const std::vector<FileId>& inputs, st
   os::removeoninterrupt(temporary_);
   if (!(stream_ = os::streamof(fd, "wb"))) {
     error = std::strerror(errno);
-    os::close(fd);
     abandon();
     return false;
   }

@@ -227,6 +227,42 @@ TEST(CodePage, OneKnownCharacterEach) {
   EXPECT_EQ(ipfdoc::CodePage::open(12345), nullptr);
 }
 
+// Where the systems' converters differ (Windows' tables and iconv's), a
+// book reads the same: IBM's own characters of 864 and 943 (and its
+// controls), the user-defined areas that are characters (932, 950's
+// C6A1-C8FE) and those that are not (950's 8140: U+FFFD, then '@' read
+// anew), an invalid lead byte before a control.
+TEST(CodePage, SameOnEverySystem) {
+  struct Case {
+    int page;
+    std::string stored;
+    std::string utf8;
+  } cases[] = {
+      {864, "%", "\u066A"},
+      {943, "\x1A\x1C\x7F", "∟⌂→"},
+      {942, "\x81\x5C\x81\x60\x81\x61\x81\x7C", "—〜‖−"},
+      {943, "\xEE\xFA\xFA\x55", "¦¦"},
+      {943,
+       "\x81\x1A"
+       "A",
+       "\uFFFD∟A"},
+      {932, "\xF0\x40", "\uE000"},
+      {950, "\xC6\xA1", "\uF6B1"},
+      {950, "\x81\x40", "\uFFFD@"},
+      {1386, "\xA1\x41", "\uFFFDA"},
+      {949,
+       "\xC9\xA1"
+       "A",
+       "\uFFFD좥"},
+  };
+  for (const Case& c : cases) {
+    auto page = ipfdoc::CodePage::open(c.page);
+    ASSERT_NE(page, nullptr) << c.page;
+    EXPECT_EQ(page->utf8(reinterpret_cast<const uint8_t*>(c.stored.data()), c.stored.size()), c.utf8)
+        << c.page << " " << c.utf8;
+  }
+}
+
 TEST(Json, Strings) {
   EXPECT_EQ(ipfdoc::jsonstring("a\"b\\c\nd\x01"), "\"a\\\"b\\\\c\\nd\\u0001\"");
   EXPECT_EQ(ipfdoc::jsonstring("Grüße"), "\"Grüße\"");

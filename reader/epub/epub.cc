@@ -19,7 +19,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <map>
 #include <optional>
 #include <set>
@@ -89,11 +88,20 @@ std::string modified(const std::string& path) {
     when = std::strtoll(epoch, nullptr, 10);
   else if (ipf::os::stat(path, info))
     when = info.modified;
-  std::tm t;
+  // The civil date of the day, counted in eras of 400 years from
+  // 0000-03-01, so that a leap day ends each year of the count.
+  int64_t days = when / 86400, second = when % 86400;
+  if (second < 0) second += 86400, --days;
+  days += 719468;  // from 0000-03-01 to 1970-01-01
+  const int64_t era = (days >= 0 ? days : days - 146096) / 146097, day = days - era * 146097;
+  const int64_t year = (day - day / 1460 + day / 36524 - day / 146096) / 365;
+  const int64_t inyear = day - (365 * year + year / 4 - year / 100), month = (5 * inyear + 2) / 153;
+  const int64_t m = month < 10 ? month + 3 : month - 9, y = year + era * 400 + (m <= 2);
+  if (y < 1900 || y > 9999) return "1970-01-01T00:00:00Z";
   char s[32];
-  if (!ipf::os::utc(when, t) || t.tm_year < 0 || t.tm_year > 8099 ||
-      !std::strftime(s, sizeof s, "%Y-%m-%dT%H:%M:%SZ", &t))
-    return "1970-01-01T00:00:00Z";
+  std::snprintf(s, sizeof s, "%04d-%02d-%02dT%02d:%02d:%02dZ", int(y), int(m),
+                int(inyear - (153 * month + 2) / 5 + 1), int(second / 3600), int(second / 60 % 60),
+                int(second % 60));
   return s;
 }
 

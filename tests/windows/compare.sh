@@ -44,9 +44,17 @@ run() {
   echo "$status" >"$out.status"
 }
 
+# Both sides; a Windows run whose status is not Linux's is run once more,
+# and said so: Wine has been seen, twice in thousands of runs, to end a
+# program with status 1 and no output, which no rerun repeated.
 both() {
   run linux "$@"
   run windows "$@"
+  if [ "$(cat "$work/linux/$1.status")" != "$(cat "$work/windows/$1.status")" ]; then
+    echo "compare.sh: $1: status $(cat "$work/windows/$1.status") under Wine, run again;" \
+      "it wrote $(wc -c <"$work/windows/$1.stdout") bytes and said: $(head -c 300 "$work/windows/$1.stderr")" >&2
+    run windows "$@"
+  fi
 }
 
 n=0
@@ -84,6 +92,24 @@ both over ipfdoc text -o 名前-ü/over.txt 名前-ü/名前-ü.inf
 both crlf ipfdoc text --crlf 名前-ü/名前-ü.inf
 both unicode-site ipfdoc html -o 名前-ü/site 名前-ü/名前-ü.inf
 both self ipfconv 名前-ü/名前-ü.inf 名前-ü/名前-ü.inf
+# A link planted in the export's folder, at a page's name and at its
+# pictures' folder, is not written through on either side.
+page=$(cd "$work/linux" && find 名前-ü/site -name h1.html | head -1)
+for side in linux windows; do
+  printf 'keep\n' >"$work/$side/victim"
+  mkdir "$work/$side/elsewhere"
+  ln -sf "$work/$side/victim" "$work/$side/$page"
+  rm -rf "$work/$side/$(dirname "$page")/images"
+  ln -s "$work/$side/elsewhere" "$work/$side/$(dirname "$page")/images"
+done
+both planted ipfdoc html -o 名前-ü/site 名前-ü/名前-ü.inf
+for side in linux windows; do
+  if [ "$(cat "$work/$side/victim")" != keep ] || [ -n "$(ls "$work/$side/elsewhere")" ] ||
+    [ "$(cat "$work/$side/planted.status")" != 2 ]; then
+    echo "compare.sh: $side wrote through a planted link" >&2
+    exit 1
+  fi
+done
 [ "$(cat "$work/windows/again2.status")" = 0 ] || { echo "compare.sh: a second conversion into OUTPUT failed" >&2; exit 1; }
 [ "$(cat "$work/windows/self.status")" = 2 ] || { echo "compare.sh: OUTPUT the same file as INPUT was not refused" >&2; exit 1; }
 # stdout: LF alone from ipfdoc (CR LF only with --crlf), CR LF from ipfconv.
