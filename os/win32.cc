@@ -257,6 +257,8 @@ long readsome(int fd, void* to, size_t n) {
   return long(got);
 }
 
+namespace {
+
 // ReadFile and WriteFile at an offset move a synchronous handle's
 // position; it is put back, as pread and pwrite leave it.
 class KeepPosition {
@@ -277,27 +279,34 @@ class KeepPosition {
   bool kept_;
 };
 
-bool readat(int fd, void* to, size_t n, uint64_t at) {
+// ReadFile or WriteFile at an offset, in pieces a DWORD can count.
+template <typename Byte, typename Transfer>
+bool transferat(int fd, Byte* p, size_t n, uint64_t at, Transfer transfer) {
   KeepPosition keep(handleof(fd));
-  uint8_t* p = static_cast<uint8_t*>(to);
   while (n > 0) {
     OVERLAPPED where = {};
     where.Offset = DWORD(at);
     where.OffsetHigh = DWORD(at >> 32);
-    DWORD got = 0;
-    if (!ReadFile(handleof(fd), p, DWORD(n < (1u << 30) ? n : (1u << 30)), &got, &where)) {
+    DWORD done = 0;
+    if (!transfer(handleof(fd), p, DWORD(n < (1u << 30) ? n : (1u << 30)), &done, &where)) {
       seterrno();
       return false;
     }
-    if (got == 0) {
-      errno = EIO;  // the file ends before
+    if (done == 0) {
+      errno = EIO;  // nothing moved: a read past the end, a write with no room
       return false;
     }
-    p += got;
-    at += got;
-    n -= got;
+    p += done;
+    at += done;
+    n -= done;
   }
   return true;
+}
+
+}  // namespace
+
+bool readat(int fd, void* to, size_t n, uint64_t at) {
+  return transferat(fd, static_cast<uint8_t*>(to), n, at, ReadFile);
 }
 
 bool writeall(int fd, const void* from, size_t n) {
@@ -325,26 +334,7 @@ bool writepieces(int fd, Piece* pieces, int count) {
 }
 
 bool writeat(int fd, const void* from, size_t n, uint64_t at) {
-  KeepPosition keep(handleof(fd));
-  const char* p = static_cast<const char*>(from);
-  while (n > 0) {
-    OVERLAPPED where = {};
-    where.Offset = DWORD(at);
-    where.OffsetHigh = DWORD(at >> 32);
-    DWORD put = 0;
-    if (!WriteFile(handleof(fd), p, DWORD(n < (1u << 30) ? n : (1u << 30)), &put, &where)) {
-      seterrno();
-      return false;
-    }
-    if (put == 0) {
-      errno = EIO;
-      return false;
-    }
-    p += put;
-    n -= put;
-    at += put;
-  }
-  return true;
+  return transferat(fd, static_cast<const uint8_t*>(from), n, at, WriteFile);
 }
 
 bool position(int fd, uint64_t& at) {
