@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "os/os.h"
+
 namespace ipf {
 
 namespace {
@@ -56,7 +58,7 @@ Command readcommand(int argc, const char* const* argv) {
     c.kind.wholeword = mode == 5 || mode == 7;
     c.kind.exactcase = mode == 6 || mode == 7;
     c.haspattern = has(4);
-    if (c.haspattern) c.pattern = argv[4];
+    if (c.haspattern) c.pattern = os::textbytes(argv[4]);
     c.hashitlist = has(5);
     c.hitlist = number(5, 0);
     c.batch = c.hashitlist && c.hitlist == 0;

@@ -5,12 +5,12 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <new>
 #include <string>
 #include <vector>
 
 #include "os/os.h"
+#include "reader/bookfiles.h"
 #include "reader/commands.h"
 #include "reader/names.h"
 #include "reader/outputfile.h"
@@ -135,18 +135,11 @@ struct Settings {
 // of every help file that a search of `path` reads (links to books
 // elsewhere included) to `inputs`.
 void searchedbooks(const std::string& path, std::vector<FileId>& inputs) {
-  namespace fs = std::filesystem;
+  Messages unused;  // the search itself reports them
+  bool failed = false;
   FileId id;
-  std::error_code ec;
-  const fs::path folder = fs::u8path(path);
-  if (!fs::is_directory(folder, ec)) {
-    if (regularfileid(path, id)) inputs.push_back(id);
-    return;
-  }
-  for (fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec), end;
-       !ec && it != end; it.increment(ec))
-    if (ishelpfilename(it->path().u8string()) && regularfileid(it->path().u8string(), id))
-      inputs.push_back(id);
+  for (const std::string& book : bookfiles(path, unused, failed))
+    if (regularfileid(book, id)) inputs.push_back(id);
 }
 
 // Whether terminal codes go to `to` (null for a file of -o): --color=WHEN
@@ -289,7 +282,11 @@ int runcli(int argc, char** argv, std::FILE* out, std::FILE* err) {
         std::fputs(usage, out);
         return kDone;
       case ':':
-        return fail(std::string("option '") + subargv[optind - 1] + "' needs a value");
+        // mingw's getopt says so of a value given to an option that takes
+        // none (--raw=1), which glibc's does not know: unknown on both.
+        if (!std::strchr(subargv[optind - 1], '='))
+          return fail(std::string("option '") + subargv[optind - 1] + "' needs a value");
+        [[fallthrough]];
       default:
         return fail(std::string("unknown option '") + subargv[optind - 1] + "' (see ipfdoc " + command +
                     " --help)");

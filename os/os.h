@@ -17,11 +17,13 @@
 
 namespace ipf::os {
 
-// What separates the folders of a path.
+// What separates the folders of a path, and what the system puts there.
 #ifdef _WIN32
 constexpr char kSeparators[] = "/\\";
+constexpr char kSeparator = '\\';
 #else
 constexpr char kSeparators[] = "/";
+constexpr char kSeparator = '/';
 #endif
 
 // What is at a path, or behind an open file.
@@ -213,6 +215,12 @@ unsigned processors();
 // in columns (0 when it is none or does not say).
 bool isterminal(std::FILE* stream);
 int terminalwidth(std::FILE* stream);
+
+// The bytes of an argument that a program matches against stored text as
+// it is: on POSIX the argument itself; on Windows, whose arguments arrive
+// as UTF-16, in the OEM code page (the console's, and that of DOS and
+// OS/2 text), or the UTF-8 when a character has no byte there.
+std::string textbytes(const std::string& argument);
 
 // The program's arguments in UTF-8 (on Windows read from the wide command
 // line, whatever the console's code page), with the standard streams

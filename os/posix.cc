@@ -542,6 +542,8 @@ int terminalwidth(std::FILE* stream) {
   return 0;
 }
 
+std::string textbytes(const std::string& argument) { return argument; }
+
 Arguments::Arguments(int argc, char** argv) : values_(argv, argv + argc) {
   for (std::string& v : values_) pointers_.push_back(v.data());
   pointers_.push_back(nullptr);

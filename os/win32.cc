@@ -21,19 +21,65 @@ namespace ipf::os {
 
 namespace {
 
+// Paths between UTF-8 and the system's UTF-16 as WTF-8 has them: a half
+// of a surrogate pair standing alone, which a Windows name may hold, is
+// the three bytes of its code point, so that every name the system gives
+// comes back to it whole and no two of its names read as one. A byte that
+// is not UTF-8 is U+FFFD. (Text of the code pages holds no such halves.)
 std::wstring wide(const std::string& s) {
-  if (s.empty()) return std::wstring();
-  const int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), int(s.size()), nullptr, 0);
-  std::wstring w(size_t(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, s.data(), int(s.size()), w.data(), n);
+  static const uint32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};  // below: overlong
+  std::wstring w;
+  w.reserve(s.size());
+  const auto* p = reinterpret_cast<const uint8_t*>(s.data());
+  for (size_t k = 0; k < s.size();) {
+    const uint8_t lead = p[k];
+    const size_t length = lead < 0x80   ? 1
+                          : lead < 0xC2 ? 0
+                          : lead < 0xE0 ? 2
+                          : lead < 0xF0 ? 3
+                          : lead < 0xF5 ? 4
+                                        : 0;
+    uint32_t c = length == 1 ? lead : lead & (0x7F >> length);
+    size_t got = 1;
+    for (; got < length && k + got < s.size() && (p[k + got] & 0xC0) == 0x80; ++got)
+      c = c << 6 | (p[k + got] & 0x3F);
+    k += got;
+    if (length == 0 || got < length || c < kLeast[length] || c > 0x10FFFF) {
+      w.push_back(wchar_t(0xFFFD));
+    } else if (c >= 0x10000) {
+      w.push_back(wchar_t(0xD800 + ((c - 0x10000) >> 10)));
+      w.push_back(wchar_t(0xDC00 + ((c - 0x10000) & 0x3FF)));
+    } else {
+      w.push_back(wchar_t(c));
+    }
+  }
   return w;
 }
 
 std::string utf8(const wchar_t* w, size_t size) {
-  if (size == 0) return std::string();
-  const int n = WideCharToMultiByte(CP_UTF8, 0, w, int(size), nullptr, 0, nullptr, nullptr);
-  std::string s(size_t(n), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, w, int(size), s.data(), n, nullptr, nullptr);
+  std::string s;
+  s.reserve(size);
+  for (size_t k = 0; k < size; ++k) {
+    uint32_t c = uint16_t(w[k]);
+    if (c >= 0xD800 && c < 0xDC00 && k + 1 < size && uint16_t(w[k + 1]) >= 0xDC00 &&
+        uint16_t(w[k + 1]) < 0xE000)
+      c = 0x10000 + ((c - 0xD800) << 10) + (uint16_t(w[++k]) - 0xDC00);
+    if (c < 0x80) {
+      s += char(c);
+    } else if (c < 0x800) {
+      s += char(0xC0 | c >> 6);
+      s += char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      s += char(0xE0 | c >> 12);
+      s += char(0x80 | (c >> 6 & 0x3F));
+      s += char(0x80 | (c & 0x3F));
+    } else {
+      s += char(0xF0 | c >> 18);
+      s += char(0x80 | (c >> 12 & 0x3F));
+      s += char(0x80 | (c >> 6 & 0x3F));
+      s += char(0x80 | (c & 0x3F));
+    }
+  }
   return s;
 }
 
@@ -115,6 +161,17 @@ int descriptor(HANDLE h, int flags) {
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
+// Whether the reparse point at `h` leads to another place (a symbolic
+// link, a junction, a mount point), which is a link; the others keep a
+// file's data elsewhere (deduplicated, in a cloud, compressed) and leave
+// it a file, even when it was opened through them.
+bool isnamesurrogate(HANDLE h, DWORD attributes) {
+  if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return false;
+  FILE_ATTRIBUTE_TAG_INFO tag;
+  if (!GetFileInformationByHandleEx(h, FileAttributeTagInfo, &tag, sizeof tag)) return true;
+  return IsReparseTagNameSurrogate(tag.ReparseTag);
+}
+
 bool infoof(HANDLE h, Info& info) {
   info = Info();
   const DWORD type = GetFileType(h);
@@ -131,9 +188,9 @@ bool infoof(HANDLE h, Info& info) {
     seterrno();
     return false;
   }
-  info.kind = (f.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ? Kind::Link
-              : (f.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)   ? Kind::Folder
-                                                                  : Kind::Regular;
+  info.kind = isnamesurrogate(h, f.dwFileAttributes)            ? Kind::Link
+              : (f.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? Kind::Folder
+                                                                : Kind::Regular;
   info.size = uint64_t(f.nFileSizeHigh) << 32 | f.nFileSizeLow;
   info.device = f.dwVolumeSerialNumber;
   info.inode = uint64_t(f.nFileIndexHigh) << 32 | f.nFileIndexLow;
@@ -143,10 +200,12 @@ bool infoof(HANDLE h, Info& info) {
   return true;
 }
 
-std::string folderof(const std::string& path) {
-  size_t slash = path.find_last_of(kSeparators);
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? path.substr(0, 1) : path.substr(0, slash);
+// Where the last name of a path starts: after its last separator, or
+// after the drive of "C:name".
+size_t leafof(const std::string& path) {
+  const size_t slash = path.find_last_of(kSeparators);
+  if (slash != std::string::npos) return slash + 1;
+  return path.size() >= 2 && path[1] == ':' ? 2 : 0;
 }
 
 // The handle of a path for looking at it, a link itself unless `follow`.
@@ -179,16 +238,16 @@ bool fstat(int fd, Info& info) {
   return infoof(h, info);
 }
 
+// Asked of the file itself, which answers by its attributes and its ACL
+// alike; nothing is written.
 bool writable(const std::string& path) {
-  const DWORD attributes = GetFileAttributesW(wide(path).c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) {
+  HANDLE h = CreateFileW(wide(path).c_str(), FILE_WRITE_DATA, kShareAll, nullptr, OPEN_EXISTING,
+                         FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
     seterrno();
     return false;
   }
-  if (attributes & FILE_ATTRIBUTE_READONLY) {
-    errno = EACCES;
-    return false;
-  }
+  CloseHandle(h);
   return true;
 }
 
@@ -465,7 +524,8 @@ bool isentry(HANDLE h, const std::wstring& path, Info& info) {
 
 // A name of a folder's entry, with the system's separator.
 std::wstring entry(const std::string& folder, const std::string& name) {
-  std::wstring path = wide(folder + "\\" + name);
+  const bool root = !folder.empty() && std::strchr(kSeparators, folder.back());  // a drive's
+  std::wstring path = wide(folder + (root ? "" : "\\") + name);
   std::replace(path.begin(), path.end(), L'/', L'\\');
   return path;
 }
@@ -500,9 +560,12 @@ intptr_t holdfolder(const std::wstring& path, bool follow, std::string& final) {
   }
   Info info;
   const bool ok = follow ? infoof(h, info) : isentry(h, path, info);
-  const std::wstring at = finalpath(h);
-  if (!ok || info.kind != Kind::Folder || at.empty()) {
-    errno = info.kind == Kind::Link ? ELOOP : ENOTDIR;
+  const std::wstring at = ok && info.kind == Kind::Folder ? finalpath(h) : std::wstring();
+  if (at.empty()) {
+    if (!ok || info.kind != Kind::Folder)
+      errno = info.kind == Kind::Link ? ELOOP : ENOTDIR;
+    else
+      seterrno();  // the system cannot name it
     CloseHandle(h);
     return -1;
   }
@@ -590,17 +653,17 @@ bool Folder::remove(const std::string& name) const {
 }
 
 bool Folder::list(std::vector<std::string>& names) const {
-  WIN32_FIND_DATAW entry;
-  HANDLE find = FindFirstFileExW(wide(path_ + "\\*").c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch,
-                                 nullptr, 0);
+  WIN32_FIND_DATAW found;
+  HANDLE find =
+      FindFirstFileExW(entry(path_, "*").c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
   if (find == INVALID_HANDLE_VALUE) {
     seterrno();
     return false;
   }
   do {
-    const std::string name = utf8(entry.cFileName, wcslen(entry.cFileName));
+    const std::string name = utf8(found.cFileName, wcslen(found.cFileName));
     if (name != "." && name != "..") names.push_back(name);
-  } while (FindNextFileW(find, &entry));
+  } while (FindNextFileW(find, &found));
   FindClose(find);
   return true;
 }
@@ -610,8 +673,8 @@ bool Folder::list(std::vector<std::string>& names) const {
 int maketemporary(const std::string& target, bool, std::string& temporary) {
   // A new name, made exclusively: no other run and no planted link can be
   // at it. The file takes the permissions its folder gives new files.
-  const std::string stem =
-      folderof(target) + "\\." + target.substr(target.find_last_of(kSeparators) + 1) + ".ipfdoc-";
+  const size_t leaf = leafof(target);
+  const std::string stem = target.substr(0, leaf) + "." + target.substr(leaf) + ".ipfdoc-";
   static std::atomic<uint32_t> made{0};
   for (int attempt = 0; attempt < 100; ++attempt) {
     const uint64_t mix =
@@ -866,6 +929,19 @@ BOOL WINAPI restoreoncontrol(DWORD) {
 }
 
 }  // namespace
+
+std::string textbytes(const std::string& argument) {
+  const std::wstring w = wide(argument);
+  const UINT page = GetOEMCP();
+  if (w.empty() || page == CP_UTF8) return argument;
+  BOOL lost = FALSE;
+  const int n =
+      WideCharToMultiByte(page, WC_NO_BEST_FIT_CHARS, w.data(), int(w.size()), nullptr, 0, nullptr, &lost);
+  if (n <= 0 || lost) return argument;
+  std::string bytes(size_t(n), '\0');
+  WideCharToMultiByte(page, WC_NO_BEST_FIT_CHARS, w.data(), int(w.size()), bytes.data(), n, nullptr, nullptr);
+  return bytes;
+}
 
 Arguments::Arguments(int argc, char** argv) {
   int n = 0;

@@ -42,9 +42,6 @@ struct SearchRequest {
   int codepage = 0;
 };
 
-// Whether a search of a folder takes the file `path`: its name ends in
-// .inf or .hlp, in any case.
-bool ishelpfilename(const std::string& path);
 // Returns 0 when something was found, 1 when nothing was, 2 on any error.
 int search(const std::vector<std::string>& paths, const SearchRequest& request, std::string& out,
            Messages& messages);

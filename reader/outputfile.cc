@@ -197,6 +197,10 @@ bool Output::open(const std::string& path, const std::vector<FileId>& inputs, st
     error = say::kIsFolder;
     return false;
   }
+  if (exists && info.kind == os::Kind::Link) {  // a reparse point the system did not tell apart
+    error = say::kSymbolicLink;
+    return false;
+  }
   if (exists && info.kind != os::Kind::Regular) {
     // A device, a FIFO or a terminal: written as it is.
     stream_ = os::openstream(target_);

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "tests/support/run.h"
 
@@ -67,6 +69,31 @@ TEST(Os, FolderEntries) {
   EXPECT_FALSE(folder.remove("sub"));
   EXPECT_TRUE(inner.remove("page.html"));
   EXPECT_FALSE(box.exists("made/here/sub/page.html"));
+}
+
+// Names come back from a folder as they were made, whatever their
+// characters (one beyond the 16-bit range among them), and a name that
+// is not UTF-8 (half of a UTF-16 pair alone) is no other file's name.
+TEST(Os, NamesComeBackWhole) {
+  Sandbox box;
+  os::Folder folder;
+  ASSERT_TRUE(folder.open(box.path("names"), true));
+  std::vector<std::string> made = {"plain.inf", "名前-ü.inf", "\xF0\x9D\x84\x9E clef.hlp",
+                                   "a\xEF\xBF\xBD.txt"};
+  for (const std::string& name : made) {
+    const int fd = folder.create(name);
+    ASSERT_GE(fd, 0) << name;
+    ASSERT_TRUE(os::close(fd));
+  }
+  std::vector<std::string> names;
+  ASSERT_TRUE(folder.list(names));
+  std::sort(names.begin(), names.end());
+  std::sort(made.begin(), made.end());
+  EXPECT_EQ(names, made);
+  os::Info info;
+  EXPECT_TRUE(folder.stat("a\xEF\xBF\xBD.txt", info));
+  EXPECT_FALSE(folder.stat("a\xED\xA0\x80.txt", info));
+  EXPECT_FALSE(os::stat(box.path("names/a\xED\xA0\x80.txt"), info));
 }
 
 }  // namespace

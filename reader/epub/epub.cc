@@ -395,9 +395,10 @@ int epub(const std::vector<std::string>& paths, const std::string& output, int c
   }
   // -o names the file of one book; else the EPUBs go into the folder it
   // names, or the current one, by the books' names.
-  // A name that ends in '/' is a folder, made when missing.
+  // A name that ends in a separator is a folder, made when missing.
   ipf::os::Info info;
-  const bool tofile = paths.size() == 1 && !output.empty() && output.back() != '/' &&
+  const bool tofile = paths.size() == 1 && !output.empty() &&
+                      !std::strchr(ipf::os::kSeparators, output.back()) &&
                       !(ipf::os::stat(output, info) && info.kind == ipf::os::Kind::Folder);
   std::string folder = output.empty() ? "." : output;
   if (!tofile && !output.empty()) {

@@ -11,18 +11,17 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <functional>
 #include <map>
 #include <new>
 #include <string_view>
-#include <system_error>
 #include <thread>
 
 #include "helpfile/buffer.h"
 #include "helpfile/inorder.h"
 #include "helpfile/section.h"
 #include "os/os.h"
+#include "reader/bookfiles.h"
 #include "reader/commands.h"
 #include "reader/fold.h"
 #include "reader/fulltext/candidates.h"
@@ -33,13 +32,6 @@
 #include "reader/text/layout.h"
 
 namespace ipfdoc {
-
-bool ishelpfilename(const std::string& path) {
-  size_t dot = path.find_last_of("./");
-  if (dot == std::string::npos || path[dot] != '.') return false;
-  std::string ext = asciilower(path.substr(dot));
-  return ext == ".inf" || ext == ".hlp";
-}
 
 namespace {
 
@@ -245,46 +237,6 @@ Dictionary foldwords(const Dictionary& words, bool cases) {
   Dictionary folded;
   for (size_t w = 0; w < words.size(); ++w) folded.add(searchfold(words.word(w), cases));
   return folded;
-}
-
-// The help files of `folder` and its sub-folders into `found`; a folder
-// that cannot be read is reported and the walk goes on, as grep's does.
-// Links to folders are not followed: a walk cannot go round.
-void walk(const std::filesystem::path& folder, std::vector<std::string>& found, Messages& messages,
-          bool& failed) {
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  fs::directory_iterator it(folder, ec), end;
-  for (; !ec && it != end; it.increment(ec)) {
-    std::error_code kind;
-    fs::file_status st = it->symlink_status(kind);
-    const std::string name = it->path().u8string();
-    if (fs::is_directory(st)) {
-      walk(it->path(), found, messages, failed);
-    } else if (ishelpfilename(name) && it->is_regular_file(kind)) {
-      found.push_back(name);
-    } else if (ishelpfilename(name) && fs::is_symlink(st) && !fs::exists(it->path(), kind)) {
-      // A book's name that leads nowhere, as it would be named alone.
-      messages.add(name, std::strerror(ENOENT));
-      failed = true;
-    }
-  }
-  if (ec) {
-    messages.add(folder.u8string(), ec.message());
-    failed = true;
-  }
-}
-
-// The books a path names: itself, or the help files of a folder and its
-// sub-folders, in name order.
-std::vector<std::string> books(const std::string& path, Messages& messages, bool& failed) {
-  std::error_code ec;
-  const std::filesystem::path folder = std::filesystem::u8path(path);
-  if (!std::filesystem::is_directory(folder, ec)) return {path};
-  std::vector<std::string> found;
-  walk(folder, found, messages, failed);
-  std::sort(found.begin(), found.end());
-  return found;
 }
 
 // What a search looks for: the pattern as given, folded and its white
@@ -539,7 +491,7 @@ int search(const std::vector<std::string>& paths, const SearchRequest& request, 
   std::vector<std::pair<size_t, Messages>> walks;  // before book number first
   for (const std::string& root : paths) {
     Messages walk;
-    std::vector<std::string> found = books(root, walk, failed);
+    std::vector<std::string> found = bookfiles(root, walk, failed);
     if (!walk.lines.empty()) walks.emplace_back(all.size(), std::move(walk));
     all.insert(all.end(), found.begin(), found.end());
   }

@@ -92,6 +92,25 @@ both over ipfdoc text -o 名前-ü/over.txt 名前-ü/名前-ü.inf
 both crlf ipfdoc text --crlf 名前-ü/名前-ü.inf
 both unicode-site ipfdoc html -o 名前-ü/site 名前-ü/名前-ü.inf
 both self ipfconv 名前-ü/名前-ü.inf 名前-ü/名前-ü.inf
+# A search of a folder walks it; Windows joins the names with '\', made
+# '/' here to compare.
+both walk ipfdoc search -c convert 名前-ü
+sed -i 's|\\|/|g' "$work/windows/walk.stdout"
+# EPUB's -o NAME\ is a folder on Windows, as NAME/ is on both.
+run windows epub-folder ipfdoc epub -o 'epubs\' 名前-ü/名前-ü.inf
+[ "$(cat "$work/windows/epub-folder.status")" = 0 ] && [ -f "$work/windows/epubs/名前-ü.epub" ] ||
+  { echo "compare.sh: epub -o NAME\\ made no folder" >&2; exit 1; }
+rm -r "$work/windows/epubs" "$work/windows/epub-folder".*
+# A pattern beyond ASCII: ipfconv on Linux takes the book's own byte (0x81,
+# ü in code pages 437 and 850), on Windows the character, matched in the
+# OEM code page (437 under Wine).
+german=$(find "$corpus" -name '*EDISPM.INF' 2>/dev/null | head -1)
+if [ -n "$german" ]; then
+  for side in linux windows; do cp -p "$german" "$work/$side/german.inf"; done
+  run linux umlaut ipfconv german.inf umlaut.txt 4 $'\x81' 1
+  run windows umlaut ipfconv german.inf umlaut.txt 4 ü 1
+  [ "$(cat "$work/windows/umlaut.status")" = 1 ] || { echo "compare.sh: 'ü' not found on Windows" >&2; exit 1; }
+fi
 # A link planted in the export's folder, at a page's name and at its
 # pictures' folder, is not written through on either side.
 page=$(cd "$work/linux" && find 名前-ü/site -name h1.html | head -1)
