@@ -239,11 +239,13 @@ bool fstat(int fd, Info& info) {
 }
 
 // Asked of the file itself, which answers by its attributes and its ACL
-// alike; nothing is written.
+// alike; nothing is written. A file another program holds without
+// sharing its writing passed the check of access before that of sharing.
 bool writable(const std::string& path) {
   HANDLE h = CreateFileW(wide(path).c_str(), FILE_WRITE_DATA, kShareAll, nullptr, OPEN_EXISTING,
                          FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
+    if (GetLastError() == ERROR_SHARING_VIOLATION) return true;
     seterrno();
     return false;
   }
