@@ -532,13 +532,20 @@ std::wstring entry(const std::string& folder, const std::string& name) {
   return path;
 }
 
-// Opens the entry `path` for `access` as `disposition` says; -1 with
-// ELOOP when it is a link or lies beyond one.
-int openentry(const std::wstring& path, DWORD access, DWORD disposition, int flags) {
-  HANDLE h = CreateFileW(path.c_str(), access, kShareAll, nullptr, disposition, FILE_FLAG_OPEN_REPARSE_POINT,
-                         nullptr);
+// Opens the entry `path` for `access`, made when missing if `make`; -1
+// with ELOOP when it is a link or lies beyond one. What is there is opened
+// as it is, and a new file is made only where nothing is (CREATE_NEW):
+// a link that leads nowhere is never followed to make the file it names
+// (Wine follows a host's symbolic link even when asked for the link).
+int openentry(const std::wstring& path, DWORD access, bool make, int flags) {
+  HANDLE h = CreateFileW(path.c_str(), access, kShareAll, nullptr, OPEN_EXISTING,
+                         FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (h == INVALID_HANDLE_VALUE && make && GetLastError() == ERROR_FILE_NOT_FOUND)
+    h = CreateFileW(path.c_str(), access, kShareAll, nullptr, CREATE_NEW, FILE_FLAG_OPEN_REPARSE_POINT,
+                    nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     seterrno();
+    if (errno == EEXIST) errno = ELOOP;  // nothing to open, yet something there: a link to nothing
     return -1;
   }
   Info info;
@@ -616,11 +623,11 @@ bool Folder::open(const Folder& parent, const std::string& name, bool make) {
 bool Folder::isopen() const { return handle_ != -1; }
 
 int Folder::create(const std::string& name) const {
-  return openentry(entry(path_, name), GENERIC_WRITE, OPEN_ALWAYS, _O_WRONLY);
+  return openentry(entry(path_, name), GENERIC_WRITE, true, _O_WRONLY);
 }
 
 int Folder::openread(const std::string& name) const {
-  return openentry(entry(path_, name), GENERIC_READ, OPEN_EXISTING, _O_RDONLY);
+  return openentry(entry(path_, name), GENERIC_READ, false, _O_RDONLY);
 }
 
 bool Folder::stat(const std::string& name, Info& info) const {

@@ -57,9 +57,9 @@ bool NewFile::open(const Folder& folder, const std::string& name, const std::vec
   if (fd_ < 0) {
     const int was = errno;
     const bool there = folder.held().stat(name, info);
-    error = there && info.kind == os::Kind::Link      ? say::kSymbolicLink
-            : there && info.kind != os::Kind::Regular ? "is not a regular file: not replaced"
-                                                      : std::strerror(was);
+    error = was == ELOOP || (there && info.kind == os::Kind::Link) ? say::kSymbolicLink
+            : there && info.kind != os::Kind::Regular              ? "is not a regular file: not replaced"
+                                                                   : std::strerror(was);
     return false;
   }
   if (!os::fstat(fd_, info)) {

@@ -111,23 +111,27 @@ if [ -n "$german" ]; then
   run windows umlaut ipfconv german.inf umlaut.txt 4 ü 1
   [ "$(cat "$work/windows/umlaut.status")" = 1 ] || { echo "compare.sh: 'ü' not found on Windows" >&2; exit 1; }
 fi
-# A link planted in the export's folder, at a page's name and at its
-# pictures' folder, is not written through on either side.
+# A link planted in the export's folder, at a page's name, at another
+# page's name leading nowhere, and at its pictures' folder, is not written
+# through on either side, nor is the file it names made.
 page=$(cd "$work/linux" && find 名前-ü/site -name h1.html | head -1)
 for side in linux windows; do
   printf 'keep\n' >"$work/$side/victim"
   mkdir "$work/$side/elsewhere"
   ln -sf "$work/$side/victim" "$work/$side/$page"
+  ln -sf "$work/$side/nowhere" "$work/$side/${page%h1.html}all.html"
   rm -rf "$work/$side/$(dirname "$page")/images"
   ln -s "$work/$side/elsewhere" "$work/$side/$(dirname "$page")/images"
 done
 both planted ipfdoc html -o 名前-ü/site 名前-ü/名前-ü.inf
 for side in linux windows; do
   if [ "$(cat "$work/$side/victim")" != keep ] || [ -n "$(ls "$work/$side/elsewhere")" ] ||
+    [ -e "$work/$side/nowhere" ] ||
     [ "$(cat "$work/$side/planted.status")" != 2 ]; then
     echo "compare.sh: $side wrote through a planted link" >&2
     exit 1
   fi
+  rm "$work/$side/${page%h1.html}all.html"  # diff -r reads through links
 done
 [ "$(cat "$work/windows/again2.status")" = 0 ] || { echo "compare.sh: a second conversion into OUTPUT failed" >&2; exit 1; }
 [ "$(cat "$work/windows/self.status")" = 2 ] || { echo "compare.sh: OUTPUT the same file as INPUT was not refused" >&2; exit 1; }
