@@ -142,6 +142,9 @@ for (const file of pages) {
 current = 'http search.html';
 await page.goto(base + 'search.html?q=' + encodeURIComponent(query), { waitUntil: 'load' });
 if ((await page.locator('#results a').count()) === 0) fail(`http search.html?q=${query} finds nothing`);
+// Left before the server stops, so that nothing the page still loads
+// finds it gone.
+await page.goto('about:blank');
 server.close();
 
 // One page as a picture, kept as an artifact of the run.

@@ -137,7 +137,7 @@ const server = http.createServer((req, res) => {
   res.end(fs.readFileSync(file));
 });
 await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-await page.goto(`http://127.0.0.1:${server.address().port}/guide_inf/h1.html`);
+await page.goto(`http://127.0.0.1:${server.address().port}/guide_inf/h1.html`, { waitUntil: 'networkidle' });
 const pixels = await page.evaluate(() => {
   const img = document.querySelector('main img');
   const c = document.createElement('canvas');
@@ -147,6 +147,9 @@ const pixels = await page.evaluate(() => {
   g.drawImage(img, 0, 0);
   return [Array.from(g.getImageData(1, 0, 1, 1).data.slice(0, 3)), Array.from(g.getImageData(6, 0, 1, 1).data.slice(0, 3))];
 });
+// Left before the server stops, so that nothing the page still loads
+// finds it gone.
+await page.goto('about:blank');
 server.close();
 check(JSON.stringify(pixels) === '[[200,0,0],[0,0,200]]', `one-bit picture drawn ${JSON.stringify(pixels)}`);
 
