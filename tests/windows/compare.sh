@@ -45,8 +45,9 @@ run() {
 }
 
 # Both sides; a Windows run whose status is not Linux's is run once more,
-# and said so: Wine has been seen, twice in thousands of runs, to end a
-# program with status 1 and no output, which no rerun repeated.
+# and said so: Wine has been seen to end a program with status 1 and no
+# output, about once in a thousand runs (once in most comparisons), which
+# no rerun repeated.
 both() {
   run linux "$@"
   run windows "$@"
